@@ -1,0 +1,58 @@
+// The render graph as data: 17 render-target descriptors, 54 passes with their
+// programs, targets, inputs and constants, and the three pass lists that the
+// scenes name. graph/ walks these tables; nothing here is code.
+#pragma once
+#include <cstdint>
+
+constexpr int TargetCount = 18;   // target 0 is the screen and has no descriptor
+constexpr int TextureCount = 19;
+constexpr int PassCount = 54;
+constexpr int MaxAttachments = 8;
+constexpr int MaxPassInputs = 8;
+constexpr int MaxPassConstants = 3;
+
+struct RenderTarget {
+  int32_t attachments;  // 1 to 8
+  int32_t width;        // 0: the screen's size
+  int32_t height;       // read only when width is non-zero
+  int32_t divisor;      // both dimensions are divided by it, truncating
+  int32_t isStatic;     // non-zero: drawn only in the precalc frame
+};
+
+struct Pass {
+  int32_t program;
+  int32_t target;
+};
+
+struct PassInputs {
+  int32_t count;
+  int32_t textures[MaxPassInputs];  // input i goes to unit i and uImages[i]
+};
+
+struct PassConstant {
+  int32_t name;        // string-table index of the uniform
+  int32_t offset;      // KeyPool offset of its first value
+  int32_t components;  // 1 to 4
+};
+
+struct PassConstants {
+  int32_t count;
+  PassConstant entries[MaxPassConstants];
+};
+
+extern const RenderTarget RenderTargets[TargetCount];  // entry 0 is never read
+extern const Pass Passes[PassCount];
+extern const PassInputs PassInputLists[PassCount];
+extern const PassConstants PassConstantLists[PassCount];
+
+// Each list is its pass count followed by its pass numbers. A scene's
+// pass-list start indexes from PassListOrigin, and the count sits one element
+// before the start.
+constexpr int PassListStorageSize = 3 * 47;
+constexpr int PassListOrigin = 1;
+constexpr int32_t PassListA = 0, PassListB = 47, PassListC = 94;
+extern const int32_t PassListStorage[PassListStorageSize];
+
+// The pass constants' values, placed at the start of the key pool.
+constexpr int PassConstantValueCount = 6;
+extern const float PassConstantValues[PassConstantValueCount];

@@ -1,0 +1,103 @@
+#include "graph/pass_executor.h"
+
+#include <cstdio>
+
+#include "graph/render_targets.h"
+#include "host/engine.h"
+#include "timeline/camera.h"
+
+namespace {
+
+enum class FrameMode { Precalc, Normal, UniformsOnly };
+
+const GLenum DrawBufferList[MaxAttachments] = {
+    GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
+    GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7,
+};
+
+bool SkipPass(int target, FrameMode mode) {
+  if (target == 0) return mode == FrameMode::Precalc;
+  if (mode == FrameMode::Precalc) return false;
+  return RenderTargets[target].isStatic != 0;
+}
+
+void UploadVector(GLint location, int components, const float* values) {
+  switch (components) {
+    case 1: glUniform1fv(location, 1, values); break;
+    case 2: glUniform2fv(location, 1, values); break;
+    case 3: glUniform3fv(location, 1, values); break;
+    default: glUniform4fv(location, 1, values); break;
+  }
+}
+
+void SendUniforms(const Engine& engine, GLuint program, int pass, TargetExtent size, float seconds, float beats,
+                  int32_t scene, FrameMode mode) {
+  glUniform2f(glGetUniformLocation(program, "uResolution"), float(size.width), float(size.height));
+  glUniform1f(glGetUniformLocation(program, "uSeconds"), seconds);
+  glUniform1f(glGetUniformLocation(program, "uBeats"), beats);
+
+  const PassInputs& inputs = PassInputLists[pass];
+  for (int i = 0; i < inputs.count; ++i) {
+    if (mode != FrameMode::UniformsOnly) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      glBindTexture(GL_TEXTURE_2D, engine.Textures[inputs.textures[i]]);
+    }
+    char name[128];
+    std::snprintf(name, sizeof name, "uImages[%i]", i);
+    glUniform1i(glGetUniformLocation(program, name), i);
+  }
+
+  const PassConstants& constants = PassConstantLists[pass];
+  for (int c = 0; c < constants.count; ++c) {
+    const PassConstant& constant = constants.entries[c];
+    UploadVector(glGetUniformLocation(program, StringTable[constant.name]), constant.components,
+                 engine.timeline->keyPool + constant.offset);
+  }
+
+  const Timeline& timeline = *engine.timeline;
+  for (int32_t i = 0; i < SceneTrackCount(timeline, scene); ++i) {
+    const int32_t* track = SceneTrack(timeline, scene, i);
+    UploadVector(glGetUniformLocation(program, StringTable[track[0]]), track[1], engine.tracks.TrackValues[i]);
+  }
+
+  glUniformMatrix4fv(glGetUniformLocation(program, "uV"), 1, GL_FALSE, engine.tracks.ViewMatrix);
+  glUniformMatrix4fv(glGetUniformLocation(program, "uFrustum"), 1, GL_FALSE, engine.FrustumMatrix);
+}
+
+bool RunFrame(Engine& engine, float seconds, float beats, FrameMode mode) {
+  const Timeline& timeline = *engine.timeline;
+  const SceneAt at = FindScene(timeline, beats);
+  if (at.scene < 0) return false;
+  EvaluateTracks(timeline, at.scene, at.localBeat, engine.tracks);
+  RebuildFrustum(engine.FrustumMatrix, engine.ScreenWidth, engine.ScreenHeight);
+
+  const int32_t start = PassListOrigin + timeline.scenePassLists[at.scene];
+  const int32_t passCount = PassListStorage[start - 1];
+  for (int32_t n = 0; n < passCount; ++n) {
+    const int pass = PassListStorage[start + n];
+    const int target = Passes[pass].target;
+    if (SkipPass(target, mode)) continue;
+
+    const GLuint program = engine.Programs[Passes[pass].program];
+    glUseProgram(program);
+    const TargetExtent size = TargetSize(target, engine.ScreenWidth, engine.ScreenHeight);
+    if (mode != FrameMode::UniformsOnly) {
+      glBindFramebuffer(GL_FRAMEBUFFER, engine.Framebuffers[target]);
+      if (target != 0) glDrawBuffers(RenderTargets[target].attachments, DrawBufferList);
+      glViewport(0, 0, size.width, size.height);
+    }
+    SendUniforms(engine, program, pass, size, seconds, beats, at.scene, mode);
+    if (mode != FrameMode::UniformsOnly) glRecti(-1, -1, 1, 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RenderFrame(Engine& engine, float seconds, float beats, bool precalc) {
+  return RunFrame(engine, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
+}
+
+bool ReplayUniforms(Engine& engine, float seconds, float beats) {
+  return RunFrame(engine, seconds, beats, FrameMode::UniformsOnly);
+}

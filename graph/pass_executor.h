@@ -1,0 +1,24 @@
+// The pass executor: one moment of the timeline becomes one frame.
+//
+// RenderFrame finds the scene at the beat, evaluates its tracks and camera,
+// rebuilds the frustum, then walks the scene's pass list. Each pass binds its
+// program and target, sets the viewport, and sends, in this order:
+// uResolution, uSeconds, uBeats, its inputs as uImages[i] on unit i, its
+// constants, every track of the scene, uV and uFrustum; then draws one
+// full-screen rectangle. Uniform values persist in each program from frame to
+// frame and scene to scene; nothing resets them.
+//
+// The precalc frame (seconds and beats 0) draws every off-screen pass of the
+// list, the render-once ones included, and skips the screen pass; normal
+// frames skip the passes into render-once targets.
+#pragma once
+
+struct Engine;
+
+// False, with nothing drawn, once the beat lies past the last scene.
+bool RenderFrame(Engine& engine, float seconds, float beats, bool precalc);
+
+// Sends every upload that a normal frame at this moment would send, to the
+// same programs in the same order, without binding targets or drawing: used to
+// rebuild the uniform values that earlier scenes leave in the programs.
+bool ReplayUniforms(Engine& engine, float seconds, float beats);

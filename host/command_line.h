@@ -1,0 +1,28 @@
+// The command line. Without arguments the demo runs as produced: full screen
+// at 1280 x 720, from the start, at normal speed.
+#pragma once
+#include <string>
+
+enum class RunMode { Demo, Frame, Tracks };
+
+struct Options {
+  RunMode mode = RunMode::Demo;
+  bool windowed = false;
+  int width = 1280;
+  int height = 720;
+  double beat = 0;        // --frame or --tracks
+  std::string out;        // --frame's PNG
+  double startBeat = 0;   // --start
+  double speed = 1;       // --speed
+};
+
+struct ParsedCommandLine {
+  Options options;
+  int exitCode = -1;  // >= 0: stop now with this code (help, or a bad command line)
+};
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+// Parsers for the option values; false when the text is not acceptable.
+bool ParseSize(const std::string& text, int& width, int& height);
+bool ParseFiniteNumber(const std::string& text, double& value);

@@ -1,0 +1,43 @@
+#include "host/engine.h"
+
+#include "graph/pass_executor.h"
+#include "graph/render_targets.h"
+#include "host/loading_screen.h"
+#include "host/program_assembly.h"
+
+namespace {
+
+constexpr int ReplayFramesPerSecond = 60;
+
+float BeatOfFrame(int frame) {
+  const float seconds = float(frame) / float(ReplayFramesPerSecond);
+  return seconds * BeatsPerSecond;
+}
+
+// The last frame at 60 frames per second whose beat lies before `end`.
+int LastFrameBefore(float end) {
+  int frame = int(end / BeatsPerSecond * ReplayFramesPerSecond);
+  while (frame > 0 && BeatOfFrame(frame) >= end) --frame;
+  while (BeatOfFrame(frame + 1) < end) ++frame;
+  return frame;
+}
+
+}  // namespace
+
+void LoadEverything(Engine& engine) {
+  AdvanceLoadingBar(engine);
+  CompilePrograms(engine);
+  CreateRenderTargets(engine);
+  AdvanceLoadingBar(engine);
+  RenderFrame(engine, 0.0f, 0.0f, true);
+  AdvanceLoadingBar(engine);
+}
+
+void ReplayEarlierScenes(Engine& engine, float beats) {
+  const SceneAt at = FindScene(*engine.timeline, beats);
+  const int32_t scenes = at.scene < 0 ? engine.timeline->sceneCount : at.scene;
+  for (int32_t m = 0; m < scenes; ++m) {
+    const int frame = LastFrameBefore(SceneEnd(*engine.timeline, m));
+    ReplayUniforms(engine, float(frame) / float(ReplayFramesPerSecond), BeatOfFrame(frame));
+  }
+}

@@ -1,0 +1,50 @@
+#include "host/offline.h"
+
+#include <cstdio>
+#include <string>
+
+#include "graph/pass_executor.h"
+#include "host/command_line.h"
+#include "host/engine.h"
+#include "host/loading_screen.h"
+#include "platform/headless.h"
+#include "platform/png_writer.h"
+
+int RenderFrameToPng(const Options& options) {
+  std::string error;
+  if (!CreateHeadlessContext(error)) {
+    std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
+    return 1;
+  }
+  static Engine engine;
+  engine.ScreenWidth = options.width;
+  engine.ScreenHeight = options.height;
+  engine.ScreenFramebuffer = CreateScreenFramebuffer(options.width, options.height);
+  CompileLoader(engine);
+  LoadEverything(engine);
+
+  const float beats = float(options.beat);
+  ReplayEarlierScenes(engine, beats);
+  RenderFrame(engine, beats / BeatsPerSecond, beats, false);
+  const auto pixels = ReadScreen(engine.ScreenFramebuffer, options.width, options.height);
+  if (!WritePng(options.out, pixels, options.width, options.height, error)) {
+    std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int PrintTracks(const Options& options) {
+  const Timeline& timeline = ProductionTimeline;
+  const SceneAt at = FindScene(timeline, float(options.beat));
+  TrackState state = {};
+  EvaluateTracks(timeline, at.scene, at.localBeat, state);
+  std::printf("scene %d local %g\n", at.scene, double(at.localBeat));
+  for (int32_t i = 0; i < SceneTrackCount(timeline, at.scene); ++i) {
+    const int32_t* track = SceneTrack(timeline, at.scene, i);
+    std::printf("%s", StringTable[track[0]]);
+    for (int32_t c = 0; c < track[1]; ++c) std::printf(" %.7g", double(state.TrackValues[i][c]));
+    std::printf("\n");
+  }
+  return 0;
+}

@@ -1,0 +1,15 @@
+// Program assembly: each of the 22 programs is a fragment-only separable
+// program compiled from its recipe's string-table fragments, handed to the
+// compiler as separate strings of one shader, in order.
+#pragma once
+#include <epoxy/gl.h>
+
+struct Engine;
+
+// Compiles one fragment program. A failure is reported once on stderr with
+// the driver's log, and the handle is still returned: its passes then draw
+// nothing useful and the frame goes on.
+GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what);
+GLuint CompileRecipe(int program);
+// The compile loop: every program in order, one loading step after each.
+void CompilePrograms(Engine& engine);

@@ -1,0 +1,15 @@
+// Music playback with the shape of the five calls the demo needs: open the
+// default device at 44100 Hz, set the master volume, load a file whole as a
+// mono sample, take a channel for it, play the channel. SDL2_mixer underneath.
+// Without a device or a file the handles stay empty and playing does nothing.
+#pragma once
+
+struct Sample;
+struct Channel;
+
+bool InitAudio();                 // default device, 44100 Hz
+void SetMasterVolume(float volume);
+Sample* LoadSample(const char* path);
+Channel* SampleChannel(Sample* sample);
+// Starts the channel `fromSeconds` into the sample (0: from the start).
+void PlayChannel(Channel* channel, double fromSeconds);

@@ -1,0 +1,66 @@
+#include "platform/headless.h"
+
+#include <epoxy/egl.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RequiredGlVersion = 42;
+
+}  // namespace
+
+bool CreateHeadlessContext(std::string& error) {
+  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    error = "no EGL surfaceless display (is Mesa's EGL installed?)";
+    return false;
+  }
+  eglBindAPI(EGL_OPENGL_API);
+  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  eglChooseConfig(display, configAttributes, &config, 1, &configs);
+  const EGLint contextAttributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 2,
+      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+  EGLContext context = eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
+                                        contextAttributes);
+  if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    error = "no OpenGL 4.2 compatibility context on EGL; update Mesa or use a GPU driver";
+    return false;
+  }
+  if (epoxy_gl_version() < RequiredGlVersion) {
+    error = "no OpenGL 4.2 context: the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10);
+    return false;
+  }
+  return true;
+}
+
+GLuint CreateScreenFramebuffer(int width, int height) {
+  GLuint framebuffer = 0, colour = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glViewport(0, 0, width, height);
+  return framebuffer;
+}
+
+std::vector<uint8_t> ReadScreen(GLuint framebuffer, int width, int height) {
+  std::vector<uint8_t> pixels(size_t(width) * height * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL rows run bottom-up; images run top-down.
+  const size_t row = size_t(width) * 4;
+  for (int y = 0; y < height / 2; ++y) {
+    std::swap_ranges(pixels.begin() + y * row, pixels.begin() + (y + 1) * row, pixels.begin() + (height - 1 - y) * row);
+  }
+  return pixels;
+}

@@ -1,0 +1,31 @@
+// The window side of the platform: display mode, a borderless full-screen (or
+// plain) window with a double-buffered compatibility-profile OpenGL 4.2+
+// context, the message pump, the Escape key, the millisecond clock and the
+// buffer swap. SDL2 underneath; nothing else in the program includes SDL.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct Window;
+
+struct WindowRequest {
+  int width;
+  int height;
+  bool fullscreen;  // switch the display to width x height and cover it
+};
+
+// Null, with the cause in `error`, when there is no display or no OpenGL 4.2
+// compatibility context.
+Window* OpenWindow(const WindowRequest& request, std::string& error);
+// The client area in pixels, read back once the context exists.
+void ClientSize(Window* window, int& width, int& height);
+void SwapWindow(Window* window);
+// Drains the queue. True once the user has asked to quit: the window's close
+// button, Ctrl+C or SIGTERM.
+bool PumpMessages(Window* window);
+// Escape is down now, or was pressed since the last query.
+bool EscapePressed(Window* window);
+// Milliseconds since the platform started, wrapping at 2^32.
+uint32_t TickMilliseconds();
+// Restores the display mode and ends the process with code 0.
+[[noreturn]] void ExitProcess(Window* window);

@@ -1,0 +1,1 @@
+// Stand-in: the distance-field library.

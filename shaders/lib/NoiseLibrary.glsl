@@ -1,0 +1,1 @@
+// Stand-in: the hash and noise library.

@@ -1,0 +1,2 @@
+// Stand-in reflections: none.
+void main() { outColor0 = vec4(0.0); }

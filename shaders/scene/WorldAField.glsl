@@ -1,0 +1,1 @@
+// Stand-in: World A's field.

@@ -1,0 +1,62 @@
+#include "timeline/timeline.h"
+
+#include <strings.h>
+
+#include <algorithm>
+
+#include "data/string_table.h"
+#include "timeline/camera.h"
+
+float SceneStart(const Timeline& timeline, int32_t scene) { return timeline.sceneBeats[2 * scene]; }
+float SceneEnd(const Timeline& timeline, int32_t scene) { return timeline.sceneBeats[2 * scene + 1]; }
+
+int32_t SceneTrackCount(const Timeline& timeline, int32_t scene) {
+  return timeline.sceneTracks[2 * scene + 1];
+}
+
+const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track) {
+  return timeline.trackWords + timeline.sceneTracks[2 * scene] + TrackWords * track;
+}
+
+// The scenes are contiguous, so only the end beats are tested.
+SceneAt FindScene(const Timeline& timeline, float beats) {
+  for (int32_t m = 0; m < timeline.sceneCount; ++m) {
+    if (beats < SceneEnd(timeline, m)) return {m, beats - SceneStart(timeline, m)};
+  }
+  return {-1, 0.0f};
+}
+
+float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float beat) {
+  const float* keys = keyPool + offset + 1;  // the first key sits one float after the offset
+  if (count == 4 || beat <= keys[0]) return keys[1];
+
+  // The segment ends at the first key at or after the beat, never past the last key.
+  int32_t j = 1;
+  while (4 * j < count - 4 && beat > keys[4 * j]) ++j;
+  const float* from = keys + 4 * (j - 1);
+  const float* to = keys + 4 * j;
+  const float t0 = from[0], y0 = from[1], m0 = from[2], m1 = from[3];
+  const float t1 = to[0], y1 = to[1];
+  if (m0 == StepMarker) return y0;
+
+  // Cubic Hermite in this exact nesting, in 32-bit floats.
+  const float u = (std::min(t1, beat) - t0) / (t1 - t0);
+  const float d = y1 - y0;
+  const float a = d + d + d - m0 - m0 - m1;
+  const float b = (m1 + m0 - d - d) * u;
+  return y0 + (((a + b) * u + m0) * u);
+}
+
+void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, TrackState& state) {
+  const int32_t count = SceneTrackCount(timeline, scene);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t* track = SceneTrack(timeline, scene, i);
+    const int32_t components = track[1];
+    for (int32_t c = 0; c < components && c < 4; ++c) {
+      state.TrackValues[i][c] = EvaluateCurve(timeline.keyPool, track[2 + 2 * c], track[3 + 2 * c], localBeat);
+    }
+    const char* name = StringTable[track[0]];
+    if (strcasecmp(name, "uOrigin") == 0) ApplyOrigin(state.ViewMatrix, state.TrackValues[i]);
+    if (strcasecmp(name, "uAngles") == 0) ApplyAngles(state.ViewMatrix, state.TrackValues[i]);
+  }
+}

@@ -1,0 +1,55 @@
+// Scene lookup and track evaluation over the packed timeline tables.
+//
+// A timeline is 20 scenes on a beat axis; each scene names a pass list and a
+// run of UniformTrack records (ten 32-bit words: name index, component count,
+// then four KeyCurve references of offset and float count). Key k of a curve
+// is the four floats KeyPool[offset + 1 + 4k ..]: time, value, m0, m1, where
+// m0 == FLT_MAX marks a step segment.
+//
+// Per frame the caller does FindScene(beats), then EvaluateTracks(scene, local
+// beat), which fills one four-float slot per track and moves the camera when
+// a track is named "uOrigin" or "uAngles". Nothing here touches OpenGL.
+#pragma once
+#include <cstdint>
+
+constexpr int TrackWords = 10;
+constexpr int MaxSceneTracks = 12;
+constexpr float StepMarker = 3.40282347e38f;  // FLT_MAX
+
+// A read-only view of the packed tables; the production's lives in the
+// generated timeline tables, tests build their own.
+struct Timeline {
+  int32_t sceneCount;
+  const float* sceneBeats;      // start, end per scene
+  const int32_t* scenePassLists;
+  const int32_t* sceneTracks;   // word offset of the first record, track count
+  const int32_t* trackWords;
+  const float* keyPool;
+};
+
+extern const Timeline ProductionTimeline;
+extern const int32_t ProductionKeyPoolSize;
+extern const int32_t ProductionTrackWordCount;
+
+struct SceneAt {
+  int32_t scene;  // -1 once the timeline is over
+  float localBeat;
+};
+
+// What track evaluation writes: one slot per track of the current scene, and
+// the view matrix the camera tracks rebuild. Slots and matrix keep whatever
+// earlier frames left in the parts a scene does not write.
+struct TrackState {
+  float TrackValues[MaxSceneTracks][4];
+  float ViewMatrix[16];
+};
+
+SceneAt FindScene(const Timeline& timeline, float beats);
+float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float beat);
+void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, TrackState& state);
+
+// The record of track i of a scene, and the scene's start and end.
+const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track);
+int32_t SceneTrackCount(const Timeline& timeline, int32_t scene);
+float SceneStart(const Timeline& timeline, int32_t scene);
+float SceneEnd(const Timeline& timeline, int32_t scene);
