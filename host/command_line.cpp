@@ -70,7 +70,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     playOnly->excludes(tracksOption);
   }
   app.get_option("--windowed")->excludes(frameOption)->excludes(tracksOption);
-  (void)sizeOption;
 
   try {
     app.parse(argc, argv);
@@ -85,19 +84,19 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
 
   std::string error;
-  if (!size.empty() && !ParseSize(size, options.width, options.height)) {
+  if (sizeOption->count() && !ParseSize(size, options.width, options.height)) {
     error = "--size: \"" + size + "\" is not WxH with two whole numbers from 1 to 16384";
   }
-  if (error.empty() && !frame.empty()) {
+  if (error.empty() && frameOption->count()) {
     options.mode = RunMode::Frame;
     error = CheckBeat("--frame", frame, options.beat);
   }
-  if (error.empty() && !tracks.empty()) {
+  if (error.empty() && tracksOption->count()) {
     options.mode = RunMode::Tracks;
     error = CheckBeat("--tracks", tracks, options.beat);
   }
-  if (error.empty() && !start.empty()) error = CheckBeat("--start", start, options.startBeat);
-  if (error.empty() && !speed.empty() && (!ParseFiniteNumber(speed, options.speed) || options.speed <= 0)) {
+  if (error.empty() && startOption->count()) error = CheckBeat("--start", start, options.startBeat);
+  if (error.empty() && speedOption->count() && (!ParseFiniteNumber(speed, options.speed) || options.speed <= 0)) {
     error = "--speed: \"" + speed + "\" is not a positive finite number";
   }
   if (!error.empty()) {

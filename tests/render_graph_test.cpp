@@ -1,0 +1,118 @@
+// The render-target and render-graph tables: sizes, texture numbering, and
+// the data flow of every pass list.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "data/render_graph.h"
+#include "data/string_table.h"
+#include "graph/render_targets.h"
+
+namespace {
+
+std::vector<int> PassList(int32_t start) {
+  const int32_t first = PassListOrigin + start;
+  return std::vector<int>(PassListStorage + first, PassListStorage + first + PassListStorage[first - 1]);
+}
+
+bool IsGBufferPass(int pass) { return pass == 2 || pass == 46 || pass == 50; }
+
+}  // namespace
+
+TEST(RenderTargets, SizesDivideTheScreenWithTruncation) {
+  struct Case {
+    int target, screenWidth, screenHeight, width, height;
+  } cases[] = {
+      {0, 1280, 720, 1280, 720},  {1, 1280, 720, 1280, 720}, {2, 1280, 720, 1024, 1024}, {2, 160, 90, 1024, 1024},
+      {7, 1280, 720, 640, 360},   {3, 1280, 720, 160, 90},   {12, 1280, 720, 80, 45},    {14, 1280, 720, 40, 22},
+      {16, 1280, 720, 20, 11},    {16, 160, 90, 2, 1},       {17, 100, 50, 1, 0},        {4, 161, 91, 161, 91},
+  };
+  for (const Case& c : cases) {
+    const TargetExtent size = TargetSize(c.target, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(size.width, c.width) << "target " << c.target << " on " << c.screenWidth << "x" << c.screenHeight;
+    EXPECT_EQ(size.height, c.height) << "target " << c.target << " on " << c.screenWidth << "x" << c.screenHeight;
+  }
+}
+
+TEST(RenderTargets, TexturesFollowTheAttachmentCounts) {
+  struct Case {
+    int target, attachment, texture;
+  } cases[] = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {4, 0, 3}, {4, 2, 5}, {5, 0, 6}, {11, 0, 12}, {17, 0, 18}};
+  for (const Case& c : cases) EXPECT_EQ(TextureIndex(c.target, c.attachment), c.texture) << "target " << c.target;
+  int attachments = 0;
+  for (int t = 1; t < TargetCount; ++t) attachments += RenderTargets[t].attachments;
+  EXPECT_EQ(attachments, TextureCount);
+}
+
+TEST(RenderGraph, ListsHoldFortySixPassesOfTheirWorld) {
+  struct Case {
+    int32_t start;
+    std::vector<int> world;  // G-buffer, reflections, composite, copy or kaleidoscope
+  } cases[] = {{PassListA, {2, 3, 8, 9}}, {PassListB, {46, 47, 48, 49}}, {PassListC, {50, 51, 52, 53}}};
+  for (const Case& c : cases) {
+    const std::vector<int> list = PassList(c.start);
+    ASSERT_EQ(list.size(), 46u) << "list at " << c.start;
+    const std::vector<int> expected_head = {0, 1, c.world[0], c.world[1], 4, 5, 6, 7, c.world[2], c.world[3]};
+    EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + 10), expected_head);
+    for (int i = 10; i < 46; ++i) EXPECT_EQ(list[i], i) << "shared chain, list at " << c.start;
+  }
+}
+
+TEST(RenderGraph, EveryPassReadsOnlyWhatIsAlreadyWritten) {
+  for (int32_t start : {PassListA, PassListB, PassListC}) {
+    // The render-once images exist from the precalc frame on.
+    std::set<int> written = {TextureIndex(1, 0), TextureIndex(2, 0)};
+    for (int pass : PassList(start)) {
+      const int target = Passes[pass].target;
+      const PassInputs& inputs = PassInputLists[pass];
+      std::set<int> own;
+      if (target != 0) {
+        for (int a = 0; a < RenderTargets[target].attachments; ++a) own.insert(TextureIndex(target, a));
+      }
+      for (int i = 0; i < inputs.count; ++i) {
+        const int texture = inputs.textures[i];
+        if (IsGBufferPass(pass) && i < 3) continue;  // placeholders that only put the noise on unit 3
+        EXPECT_TRUE(written.count(texture)) << "pass " << pass << " reads texture " << texture << " before it is written";
+        EXPECT_FALSE(own.count(texture)) << "pass " << pass << " reads its own target";
+      }
+      written.insert(own.begin(), own.end());
+    }
+  }
+}
+
+TEST(RenderGraph, ConstantsNameBlurUniformsAndPoolValues) {
+  for (int pass = 0; pass < PassCount; ++pass) {
+    const PassConstants& constants = PassConstantLists[pass];
+    const bool blur = Passes[pass].program == 4;
+    ASSERT_EQ(constants.count, blur ? 3 : 0) << "pass " << pass;
+    for (int c = 0; c < constants.count; ++c) {
+      const PassConstant& k = constants.entries[c];
+      EXPECT_GE(k.offset, 0);
+      EXPECT_LE(k.offset + k.components, PassConstantValueCount) << "pass " << pass;
+    }
+    if (!blur) continue;
+    EXPECT_STREQ(StringTable[constants.entries[0].name], "uDirection");
+    EXPECT_STREQ(StringTable[constants.entries[1].name], "uBlurSize");
+    EXPECT_STREQ(StringTable[constants.entries[2].name], "g");
+    // Reflection blurs (passes 4 to 7) scale by the blur amount; bloom blurs do not.
+    const float gain = PassConstantValues[constants.entries[2].offset];
+    EXPECT_EQ(gain, pass <= 7 ? 1.0f : 0.0f) << "pass " << pass;
+    // Each group of four blurs: horizontal and vertical with size 2, then with size 3.
+    const int position = pass <= 7 ? pass - 4 : (pass - 13) % 5 - 1;
+    const float* direction = PassConstantValues + constants.entries[0].offset;
+    EXPECT_EQ(direction[0], position % 2 == 0 ? 1.0f : 0.0f) << "pass " << pass;
+    EXPECT_EQ(direction[1], position % 2 == 0 ? 0.0f : 1.0f) << "pass " << pass;
+    EXPECT_EQ(PassConstantValues[constants.entries[1].offset], position < 2 ? 2.0f : 3.0f) << "pass " << pass;
+  }
+}
+
+TEST(ProgramRecipes, AreContiguousAndStartWithAVersionLine) {
+  int32_t next = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    EXPECT_EQ(ProgramRecipes[k].first, next) << "program " << k;
+    next += ProgramRecipes[k].count;
+    const char* first = StringTable[SourceRecipe[ProgramRecipes[k].first]];
+    EXPECT_EQ(std::string(first).rfind("#version", 0), 0u) << "program " << k;
+  }
+  EXPECT_EQ(next, SourceCount);
+}
