@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 struct Sample {
   Mix_Chunk* chunk;
@@ -20,9 +24,23 @@ constexpr int Frequency = 44100;
 constexpr int MonoChannels = 1;
 bool deviceOpen = false;
 
+// ALSA's library prints its own diagnostics to stderr while SDL probes for a
+// device; a machine without sound would see a dozen lines for one cause. SDL
+// loads the same library, so silencing it here silences SDL's use of it.
+void IgnoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaDiagnostics() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  auto setHandler = reinterpret_cast<int (*)(ErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(IgnoreAlsaDiagnostic);
+}
+
 }  // namespace
 
 bool InitAudio() {
+  SilenceAlsaDiagnostics();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
       Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, MonoChannels, 4096, nullptr, 0) != 0) {
     std::fprintf(stderr, "beatmarch: no audio device (%s); the demo runs silent\n", SDL_GetError());
@@ -40,9 +58,16 @@ void SetMasterVolume(float volume) {
 
 Sample* LoadSample(const char* path) {
   if (!deviceOpen) return nullptr;
+  FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "beatmarch: cannot open the music \"%s\" (%s); the demo runs silent\n", path,
+                 std::strerror(errno));
+    return nullptr;
+  }
+  std::fclose(file);
   Mix_Chunk* chunk = Mix_LoadWAV(path);
   if (!chunk) {
-    std::fprintf(stderr, "beatmarch: cannot load the music \"%s\" (%s); the demo runs silent\n", path,
+    std::fprintf(stderr, "beatmarch: cannot decode the music \"%s\" (%s); the demo runs silent\n", path,
                  Mix_GetError());
     return nullptr;
   }

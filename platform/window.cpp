@@ -33,11 +33,24 @@ bool CreateContext(Window& window, std::string& error) {
   return true;
 }
 
+// The video drivers worth trying: those whose display the environment names,
+// and the console's. Probing the others only prints their complaints, and
+// SDL's last resorts draw nowhere: the demo would play to no one.
+std::string DisplayDrivers() {
+  std::string drivers;
+  if (std::getenv("DISPLAY")) drivers += "x11,";
+  if (std::getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
+  return drivers + "KMSDRM";
+}
+
 }  // namespace
 
 Window* OpenWindow(const WindowRequest& request, std::string& error) {
+  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers().c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    error = SdlError("no display");
+    const bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    error = (named ? SdlError("no display") : std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set")) +
+            "; --frame renders without one";
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);

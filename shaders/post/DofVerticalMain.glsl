@@ -1,2 +1,7 @@
-// Stand-in: copies its first input.
-void main() { outColor0 = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0); }
+// First depth-of-field pass: a vertical gather.
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / uResolution;
+    float D = texture(uImages[0], uv).a;
+    c = vec4(f(D, d(D), uv, vec2(0.0, 1.0) / uResolution), D);
+}

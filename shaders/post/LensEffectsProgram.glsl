@@ -1,5 +1,67 @@
 #version 410
-// Stand-in: copies its first input.
-uniform sampler2D uImages[10];
-out vec4 outColor0;
-void main() { outColor0 = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0); }
+// Two lens flaws on the HDR picture: a radial colour fringe that grows toward
+// the screen edges (its length animated by uChromaticAberrationRadius) and a
+// vignette that darkens everything outside a central square. Alpha (the hit
+// distance) passes through.
+uniform vec2 uResolution;
+uniform sampler2D uImages[1];
+
+const float VignetteRadius = 0.66;       // half-size of the untouched square, in -1..1 units
+const float VignetteScale = 2.19;        // darkening per unit of distance beyond it
+const float VignettePow = 2.0;
+const vec3 VignetteColor = vec3(0.0);
+const int ChromaticAberrationSteps = 50;
+uniform float uChromaticAberrationRadius = 0.3;
+const float ChromaticAberrationShape = 0.125;
+
+out vec4 outColor;
+
+#define saturate(x) clamp(x, 0., 1.)
+
+// Exact signed distance to the box of half-size b centred on the origin.
+float fBoxRound(vec2 p, vec2 b)
+{
+    vec2 d = abs(p) - b;
+    return length(max(d, 0.0)) + max(min(d.x, 0.0), min(d.y, 0.0));
+}
+
+vec3 Vignette(vec2 clipUv, vec3 col)
+{
+    float w = fBoxRound(clipUv, vec2(VignetteRadius)) * VignetteScale;
+    return mix(col, VignetteColor, pow(saturate(w), VignettePow));
+}
+
+// Spectral weight of a sample t along the fringe: red near the pixel, green in
+// the middle, blue toward the centre.
+vec3 AberrationColor(float f)
+{
+    f = f * 3.0 - 1.5;
+    return saturate(vec3(-f, 1.0 - abs(f), f));
+}
+
+// Each channel is its weighted average along a segment from the pixel toward
+// the screen centre, |clipUv|^1.25 x uChromaticAberrationRadius / 8 long. The
+// pixel's own colour (col) does not enter.
+vec3 ChromAb(vec2 uv, vec2 clipUv, vec3 col)
+{
+    vec2 dir = clipUv * pow(dot(clipUv, clipUv), ChromaticAberrationShape);
+    vec3 chroma = vec3(0.0);
+    vec3 w = vec3(0.001);
+    for (int j = 1; j <= ChromaticAberrationSteps; ++j)
+    {
+        float t = float(j) / float(ChromaticAberrationSteps);
+        float d = t * uChromaticAberrationRadius * 0.125;
+        vec3 s = AberrationColor(t);
+        w += s;
+        chroma += texture(uImages[0], uv - dir * d).rgb * s;
+    }
+    return chroma / w;
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / uResolution;
+    vec2 clipUv = uv * 2.0 - 1.0;
+    vec4 colour = texture(uImages[0], uv);
+    outColor = vec4(Vignette(clipUv, ChromAb(uv, clipUv, colour.rgb)), colour.a);
+}

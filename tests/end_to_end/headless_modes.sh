@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The real binary without any display: --frame writes a PNG of the asked size,
+# --tracks prints the scene and its tracks, a bad command line and a missing
+# display each end with one line on stderr and their exit code.
+set -u
+bin=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+unset DISPLAY WAYLAND_DISPLAY
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# PNG width and height from the IHDR chunk.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+
+"$bin" --frame 100 --out frame.png --size 160x90 2> frame.err || fail "--frame exited $?: $(cat frame.err)"
+[ "$(png_size frame.png 2>/dev/null)" = 160x90 ] || fail "--frame wrote no 160x90 PNG"
+
+"$bin" --tracks 10 > tracks.out || fail "--tracks exited $?"
+[ "$(head -n 1 tracks.out)" = "scene 0 local 10" ] || fail "--tracks header: $(head -n 1 tracks.out)"
+names=$(tail -n +2 tracks.out | awk '{ printf "%s ", $1 }')
+expected="uJitterCells uKaleido uFlicker uFogMode uOrigin uAngles uSaturation uGamma uLuminance uChromaticAberrationRadius "
+[ "$names" = "$expected" ] || fail "--tracks names: $names"
+[ "$(awk '$1 == "uOrigin" { print NF }' tracks.out)" = 4 ] || fail "uOrigin should print three values"
+
+"$bin" --size 12x > bad.out 2> bad.err
+rc=$?
+[ $rc = 2 ] || fail "a bad --size exited $rc"
+[ "$(wc -l < bad.err)" = 1 ] || fail "a bad --size said: $(cat bad.err)"
+
+# A working audio device and music file, so that the display is the only problem.
+ffmpeg -loglevel error -f lavfi -i sine=duration=1 marvolt4.mp3 || fail "ffmpeg could not make a test MP3"
+SDL_AUDIODRIVER=dummy "$bin" --windowed --size 160x90 > nodisplay.out 2> nodisplay.err
+rc=$?
+[ $rc = 1 ] || fail "no display exited $rc"
+[ "$(wc -l < nodisplay.err)" = 1 ] && grep -q "^beatmarch: no display" nodisplay.err ||
+  fail "no display said: $(cat nodisplay.err)"
+
+[ $failures = 0 ] && echo "headless modes: all passed"
+exit $failures

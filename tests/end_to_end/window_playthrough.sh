@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The real binary in a window under Xvfb: the whole timeline plays through at
+# high speed and exits 0 by itself; Escape and SIGTERM each end it promptly.
+set -u
+bin=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A private X server; -displayfd writes the display number it took.
+exec 3> display.txt
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 2> xvfb.err &
+xvfb=$!
+for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
+export SDL_AUDIODRIVER=dummy
+
+# Waits for the demo's window, then for the first frames past loading.
+wait_for_window() {
+  timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch$' > /dev/null 2>&1
+}
+
+# 1. The whole timeline (about 168 seconds) at 60 times the speed.
+start=$(date +%s)
+timeout 300 "$bin" --windowed --size 160x90 --speed 60 2> play.err
+rc=$?
+[ $rc = 0 ] || fail "play-through exited $rc: $(cat play.err)"
+echo "play-through took $(( $(date +%s) - start )) s"
+
+# 2. Escape ends a long run promptly.
+"$bin" --windowed --size 160x90 --speed 0.01 2> escape.err &
+demo=$!
+if wait_for_window; then
+  sleep 2
+  window=$(xdotool search --onlyvisible --name '^beatmarch$' | head -n 1)
+  xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key Escape
+  for _ in $(seq 100); do kill -0 $demo 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $demo 2>/dev/null; then fail "Escape did not end the demo"; kill -9 $demo; fi
+  wait $demo
+  rc=$?
+  [ $rc = 0 ] || fail "Escape exit code $rc"
+else
+  fail "no window appeared: $(cat escape.err)"; kill -9 $demo
+fi
+
+# 3. SIGTERM ends it like Escape.
+"$bin" --windowed --size 160x90 --speed 0.01 2> term.err &
+demo=$!
+if wait_for_window; then
+  sleep 1
+  kill -TERM $demo
+  for _ in $(seq 100); do kill -0 $demo 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $demo 2>/dev/null; then fail "SIGTERM did not end the demo"; kill -9 $demo; fi
+  wait $demo
+  rc=$?
+  [ $rc = 0 ] || fail "SIGTERM exit code $rc"
+else
+  fail "no window appeared: $(cat term.err)"; kill -9 $demo
+fi
+
+[ $failures = 0 ] && echo "window play-through: all passed"
+exit $failures

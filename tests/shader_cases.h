@@ -1,0 +1,65 @@
+// Table-driven evaluation of library GLSL for the shader tests: one case per
+// pixel column. Case i gets its arguments as vec4 values from an input texture
+// (arg(0), arg(1), ... read column i, rows 0, 1, ...), the test body computes
+// something from them and writes outColor0, and the results come back as one
+// Pixel per case. Arguments and results travel as exact 32-bit floats.
+//
+//   const std::vector<Pixel> out = EvaluateCases({CommonHeader, NoiseLibrary},
+//       "outColor0 = h4(arg(0));", {{{1, 1, 1, 1}}, {{0, 0, 0, 0}}});
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gl_harness.h"
+
+using CaseArgs = std::vector<Pixel>;
+
+// `prelude` is GLSL placed after the fragments and before main (test fields,
+// helper functions); `body` is the inside of main. An empty result means the
+// program did not link; the log has been reported as a test failure.
+inline std::vector<Pixel> EvaluateCases(const std::vector<const char*>& fragments, const std::string& body,
+                                        const std::vector<CaseArgs>& cases, const std::string& prelude = "",
+                                        const std::function<void(GLuint)>& uniforms = nullptr) {
+  size_t rows = 1;
+  for (const CaseArgs& c : cases) rows = std::max(rows, c.size());
+  const int width = int(cases.size());
+  std::vector<float> texels(size_t(width) * rows * 4, 0.0f);
+  for (int i = 0; i < width; ++i)
+    for (size_t k = 0; k < cases[i].size(); ++k)
+      for (int c = 0; c < 4; ++c) texels[(k * width + i) * 4 + c] = cases[i][k][c];
+
+  const std::string main = prelude +
+                           "\nvec4 arg(int k) { return texelFetch(uImages[0], ivec2(int(gl_FragCoord.x), k), 0); }\n"
+                           "void main() {\n" +
+                           body + "\n}\n";
+  ShaderRun run;
+  run.sources = fragments;
+  run.sources.push_back(main.c_str());
+  run.width = width;
+  run.height = 1;
+  run.inputs = {MakeFloatTexture(width, int(rows), texels)};
+  run.uniforms = uniforms;
+  const ShaderOutput out = RunShader(run);
+  glDeleteTextures(1, run.inputs.data());
+  if (!out.linked) {
+    ADD_FAILURE() << "test program did not link:\n" << out.log << "\nmain:\n" << main;
+    return {};
+  }
+  std::vector<Pixel> results;
+  for (int i = 0; i < width; ++i) results.push_back(out.At(i, 0));
+  return results;
+}
+
+// Component-wise comparison for the case tables; `what` names the case.
+inline void ExpectNear(const Pixel& actual, const Pixel& expected, float tolerance, const std::string& what,
+                       int components = 4) {
+  for (int c = 0; c < components; ++c)
+    EXPECT_NEAR(actual[c], expected[c], tolerance) << what << ", component " << c;
+}
+
+inline bool IsFinite(const Pixel& p) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3]);
+}
