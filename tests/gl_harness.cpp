@@ -17,6 +17,7 @@ ShaderOutput RunShader(const ShaderRun& run) {
   glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
   out.log.assign(length > 1 ? length : 1, '\0');
   glGetProgramInfoLog(program, GLsizei(out.log.size()), nullptr, out.log.data());
+  out.log.resize(out.log.find('\0') == std::string::npos ? out.log.size() : out.log.find('\0'));
   out.linked = linked == GL_TRUE;
   if (!out.linked) {
     glDeleteProgram(program);
