@@ -23,12 +23,17 @@ struct Focus {
   float sharpDist = 0, sharpRange = 0, blurFalloff = 0, maxBlur = 0;  // the production's values
 };
 
-ShaderOutput RunPass(const char* main, const Focus& focus, int w, int h, const std::vector<float>& rgba) {
+ShaderOutput RunPass(const char* main, const Focus& focus, int w, int h, const std::vector<float>& rgba,
+                     bool nearest = false) {
   ShaderRun run;
   run.sources = {DofLibrary, main};
   run.width = w;
   run.height = h;
   run.inputs = {MakeFloatTexture(w, h, rgba)};
+  if (nearest) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
   run.uniforms = [focus](GLuint program) {
     SetUniform(program, "uSeconds", 37.25f);
     SetUniform(program, "uSharpDist", focus.sharpDist);
@@ -83,7 +88,7 @@ TEST(PostDof, DiameterIsZeroInTheSharpZoneAndGrowsToTheMaximum) {
   const Case cases[] = {
       {"focus at 10, sharp within 2, full blur 8 from 4 further",
        {10, 2, 4, 8},
-       {{10, 0}, {12, 0}, {8, 0}, {13, 2}, {5, 6}, {14, 8}, {16, 8}, {1000, 8}, {0, 8}}},
+       {{10, 0}, {12, 0}, {8, 0}, {13, 2}, {5, 6}, {14, 4}, {16, 8}, {1000, 8}, {0, 8}}},
       {"zero falloff: the sharp zone's border stays sharp, beyond it the full blur",
        {10, 2, 0, 8},
        {{12, 0}, {8, 0}, {11, 0}, {12.5f, 8}, {0, 8}}},
@@ -121,7 +126,8 @@ TEST(PostDof, DiameterIsZeroInTheSharpZoneAndGrowsToTheMaximum) {
 // background at distance 50 with a green stripe in rows 12 and 13. Far
 // pixels near the red surface take no red: their taps that land on it are
 // read again at the red surface's own diameter of 0, on themselves. The far
-// pixels around the stripe do gather green.
+// pixels around the stripe do gather green. The input is read unfiltered
+// here, so that no tap mixes the two surfaces' distances.
 TEST(PostDof, VerticalGatherBlursTheBackgroundWithoutBleedingTheSharpForeground) {
   const Focus focus = {1, 0.5f, 1, 12};
   const int w = 4, h = 48;
@@ -130,7 +136,7 @@ TEST(PostDof, VerticalGatherBlursTheBackgroundWithoutBleedingTheSharpForeground)
     if (y == 12 || y == 13) return Pixel{0, 1, 0, 50};
     return Pixel{0, 0, 1, 50};
   });
-  const ShaderOutput out = RunPass(DofVerticalMain, focus, w, h, rgba);
+  const ShaderOutput out = RunPass(DofVerticalMain, focus, w, h, rgba, true);
   ASSERT_TRUE(out.linked) << out.log;
   for (int y : {21, 24, 25, 26, 27}) {
     const Pixel p = out.At(1, y);
