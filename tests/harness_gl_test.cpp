@@ -10,7 +10,7 @@ TEST(GlHarness, EvaluatesOneCasePerPixelWithUniformsAndInputs) {
   run.height = 1;
   run.outputs = 2;
   run.inputs = {MakeFloatTexture(2, 1, input)};
-  run.sources = {CommonHeader, "uniform float uScale;\n",
+  run.sources = {CommonHeader, "float fField(vec3 p) { return 0.0; }\n", "uniform float uScale;\n",
                  "layout(location = 1) out vec4 outColor1;\n"
                  "void main() {\n"
                  "  outColor0 = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0) * uScale;\n"

@@ -14,7 +14,9 @@ std::string ProgramLog(GLuint program) {
   GLint length = 0;
   glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
   std::string log(length > 1 ? length : 1, '\0');
-  glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+  GLsizei written = 0;
+  glGetProgramInfoLog(program, GLsizei(log.size()), &written, log.data());
+  log.resize(written);
   return log;
 }
 

@@ -2,14 +2,17 @@
 // pixel column. Case i gets its arguments as vec4 values from an input texture
 // (arg(0), arg(1), ... read column i, rows 0, 1, ...), the test body computes
 // something from them and writes outColor0, and the results come back as one
-// Pixel per case. Arguments and results travel as exact 32-bit floats.
+// Pixel per case. Arguments and results travel as exact 32-bit floats. Case i
+// runs at gl_FragCoord.x = i + 0.5 of a target as wide as the table, 1 high.
 //
 //   const std::vector<Pixel> out = EvaluateCases({CommonHeader, NoiseLibrary},
 //       "outColor0 = h4(arg(0));", {{{1, 1, 1, 1}}, {{0, 0, 0, 0}}});
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,12 +20,22 @@
 
 using CaseArgs = std::vector<Pixel>;
 
-// `prelude` is GLSL placed after the fragments and before main (test fields,
-// helper functions); `body` is the inside of main. An empty result means the
-// program did not link; the log has been reported as a test failure.
-inline std::vector<Pixel> EvaluateCases(const std::vector<const char*>& fragments, const std::string& body,
-                                        const std::vector<CaseArgs>& cases, const std::string& prelude = "",
-                                        const std::function<void(GLuint)>& uniforms = nullptr) {
+// The header declares the one-argument world field and its Shadow calls it;
+// Mesa wants a body in every program, so test programs without a field of
+// their own get this one.
+constexpr const char* NoTracerField = "float fField(vec3 p) { return 0.0; }\n";
+
+struct CaseRun {
+  std::vector<const char*> fragments;     // library fragments, in program order
+  std::string prelude = NoTracerField;    // GLSL after them, before main (test fields, helpers)
+  std::string body;                       // the inside of main
+  std::vector<GLuint> textures;           // further inputs, as uImages[1], uImages[2], ...
+  std::function<void(GLuint)> uniforms;   // further uploads before the draw
+};
+
+// An empty result means the program did not link; the log has then been
+// reported as a test failure.
+inline std::vector<Pixel> EvaluateCases(const CaseRun& run, const std::vector<CaseArgs>& cases) {
   size_t rows = 1;
   for (const CaseArgs& c : cases) rows = std::max(rows, c.size());
   const int width = int(cases.size());
@@ -31,19 +44,20 @@ inline std::vector<Pixel> EvaluateCases(const std::vector<const char*>& fragment
     for (size_t k = 0; k < cases[i].size(); ++k)
       for (int c = 0; c < 4; ++c) texels[(k * width + i) * 4 + c] = cases[i][k][c];
 
-  const std::string main = prelude +
+  const std::string main = run.prelude +
                            "\nvec4 arg(int k) { return texelFetch(uImages[0], ivec2(int(gl_FragCoord.x), k), 0); }\n"
                            "void main() {\n" +
-                           body + "\n}\n";
-  ShaderRun run;
-  run.sources = fragments;
-  run.sources.push_back(main.c_str());
-  run.width = width;
-  run.height = 1;
-  run.inputs = {MakeFloatTexture(width, int(rows), texels)};
-  run.uniforms = uniforms;
-  const ShaderOutput out = RunShader(run);
-  glDeleteTextures(1, run.inputs.data());
+                           run.body + "\n}\n";
+  ShaderRun shader;
+  shader.sources = run.fragments;
+  shader.sources.push_back(main.c_str());
+  shader.width = width;
+  shader.height = 1;
+  shader.inputs = {MakeFloatTexture(width, int(rows), texels)};
+  shader.inputs.insert(shader.inputs.end(), run.textures.begin(), run.textures.end());
+  shader.uniforms = run.uniforms;
+  const ShaderOutput out = RunShader(shader);
+  glDeleteTextures(1, shader.inputs.data());
   if (!out.linked) {
     ADD_FAILURE() << "test program did not link:\n" << out.log << "\nmain:\n" << main;
     return {};
@@ -51,6 +65,16 @@ inline std::vector<Pixel> EvaluateCases(const std::vector<const char*>& fragment
   std::vector<Pixel> results;
   for (int i = 0; i < width; ++i) results.push_back(out.At(i, 0));
   return results;
+}
+
+inline std::vector<Pixel> EvaluateCases(const std::vector<const char*>& fragments, const std::string& body,
+                                        const std::vector<CaseArgs>& cases,
+                                        const std::string& prelude = NoTracerField) {
+  CaseRun run;
+  run.fragments = fragments;
+  run.body = body;
+  run.prelude = prelude;
+  return EvaluateCases(run, cases);
 }
 
 // Component-wise comparison for the case tables; `what` names the case.
