@@ -1,15 +1,6 @@
 #include "data/string_table.h"
 
-// Fragments embedded from shaders/**.glsl at build time.
-extern const char CommonHeader[], NoiseLibrary[], DistanceLibrary[];
-extern const char LensDirtMain[], NoiseTextureMain[];
-extern const char WorldAConfig[], WorldBConfig[], WorldCConfig[];
-extern const char DoorObject[], WorldAField[], WorldBField[], WorldCField[];
-extern const char TracerLibrary[], GBufferMain[], ReflectionMain[];
-extern const char ReflectionCompositeMain[], CopyMain[];
-extern const char BlurProgram[], FxaaProgram[], DofLibrary[], DofVerticalMain[];
-extern const char DofHexMain[], DownsampleProgram[], BloomCompositeProgram[];
-extern const char LensEffectsProgram[], GradeMain[], KaleidoMain[];
+#include "data/shader_fragments.h"
 
 const char* const StringTable[StringCount] = {
     CommonHeader,                  // 0

@@ -29,36 +29,40 @@ rc=$?
 [ $rc = 0 ] || fail "play-through exited $rc: $(cat play.err)"
 echo "play-through took $(( $(date +%s) - start )) s"
 
-# 2. Escape ends a long run promptly.
-"$bin" --windowed --size 160x90 --speed 0.01 2> escape.err &
-demo=$!
-if wait_for_window; then
+# Starts a long run, waits for its window, ends it with `$2` and expects a
+# prompt exit with code 0.
+expect_prompt_end() {
+  local what=$1 how=$2
+  "$bin" --windowed --size 160x90 --speed 0.01 2> "$what.err" &
+  demo=$!
+  if ! wait_for_window; then
+    fail "no window appeared: $(cat "$what.err")"
+    kill -9 $demo
+    return
+  fi
   sleep 2
+  $how
+  for _ in $(seq 100); do kill -0 $demo 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $demo 2>/dev/null; then
+    fail "$what did not end the demo"
+    kill -9 $demo
+  fi
+  wait $demo
+  rc=$?
+  [ $rc = 0 ] || fail "$what: exit code $rc"
+}
+
+press_escape() {
+  local window
   window=$(xdotool search --onlyvisible --name '^beatmarch$' | head -n 1)
   xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key Escape
-  for _ in $(seq 100); do kill -0 $demo 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $demo 2>/dev/null; then fail "Escape did not end the demo"; kill -9 $demo; fi
-  wait $demo
-  rc=$?
-  [ $rc = 0 ] || fail "Escape exit code $rc"
-else
-  fail "no window appeared: $(cat escape.err)"; kill -9 $demo
-fi
+}
 
-# 3. SIGTERM ends it like Escape.
-"$bin" --windowed --size 160x90 --speed 0.01 2> term.err &
-demo=$!
-if wait_for_window; then
-  sleep 1
-  kill -TERM $demo
-  for _ in $(seq 100); do kill -0 $demo 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $demo 2>/dev/null; then fail "SIGTERM did not end the demo"; kill -9 $demo; fi
-  wait $demo
-  rc=$?
-  [ $rc = 0 ] || fail "SIGTERM exit code $rc"
-else
-  fail "no window appeared: $(cat term.err)"; kill -9 $demo
-fi
+send_sigterm() { kill -TERM "$demo"; }
+
+# 2. Escape, 3. SIGTERM (as Ctrl+C or a session end sends it).
+expect_prompt_end Escape press_escape
+expect_prompt_end SIGTERM send_sigterm
 
 [ $failures = 0 ] && echo "window play-through: all passed"
 exit $failures
