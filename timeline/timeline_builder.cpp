@@ -24,9 +24,50 @@ Keys& Keys::Linear(float time, float value) {
 
 Keys& Keys::Eased(float time, float value) { return Hermite(time, value, 0, 0); }
 
+Keys& Keys::EaseIn(float time, float value) {
+  const float rise = value - curve.keys.back().value;
+  return Hermite(time, value, 0, rise + rise);
+}
+
+Keys& Keys::EaseOut(float time, float value) {
+  const float rise = value - curve.keys.back().value;
+  return Hermite(time, value, rise + rise, 0);
+}
+
 Keys& Keys::Hold(float time, float value) { return Hermite(time, value, StepMarker, 0); }
 
+Keys& Keys::Stay(float time) { return Hold(time, curve.keys.back().value); }
+
+Keys& Keys::Decay(float time, float value) {
+  return Hermite(time, value, value - curve.keys.back().value, 0);
+}
+
+Keys& Keys::Pulse(float hit, float length, float peak, float rest) {
+  return Hold(hit, peak).Decay(hit + length, rest);
+}
+
+Keys& Keys::Pulses(const std::vector<float>& hits, float length, float peak, float rest) {
+  for (float hit : hits) Pulse(hit, length, peak, rest);
+  return *this;
+}
+
+Keys& Keys::Bob(float until, float halfPeriod, float low, float high) {
+  float target = curve.keys.back().value == high ? low : high;
+  while (curve.keys.back().time < until) {
+    Eased(curve.keys.back().time + halfPeriod, target);
+    target = target == high ? low : high;
+  }
+  return *this;
+}
+
 Curve Constant(float value) { return Keys(0, value); }
+
+Keys Pulses(const std::vector<float>& hits, float length, float peak, float rest) {
+  Keys keys(hits.front(), peak);
+  keys.Decay(hits.front() + length, rest);
+  for (size_t i = 1; i < hits.size(); ++i) keys.Pulse(hits[i], length, peak, rest);
+  return keys;
+}
 
 TrackSource Track(const char* name, std::initializer_list<Curve> components) {
   return {name, std::vector<Curve>(components)};
