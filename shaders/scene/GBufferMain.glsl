@@ -1,17 +1,17 @@
-// Stand-in G-buffer: a grid on the planes y = -2 and y = 8 seen from the camera.
+// The G-buffer pass: one camera ray per pixel of target 4, traced and shaded.
+//   attachment 0: shaded, fogged colour; alpha the hit distance (FAR on a miss)
+//   attachment 1: world-space hit point; alpha the stored packed normal
+//   attachment 2: reflection tint mix(1, albedo, metallicity) x reflectivity;
+//                 alpha the reflection's blur
+// A miss leaves the zero point, the packed zero normal and a zero tint. The
+// explicit locations put output K into draw buffer K.
 layout(location = 1) out vec4 outColor1;
 layout(location = 2) out vec4 outColor2;
+
 void main()
 {
-    Ray ray = ScreenRay();
-    float t = ray.direction.y < 0.0 ? (-2.0 - ray.origin.y) / ray.direction.y
-                                    : (8.0 - ray.origin.y) / max(ray.direction.y, 1e-4);
-    vec3 p = ray.origin + ray.direction * t;
-    vec2 cell = abs(fract(p.xz * 0.25) - 0.5);
-    float line = step(0.45, max(cell.x, cell.y));
-    float fog = clamp(t / FAR, 0.0, 1.0);
-    vec3 colour = mix(vec3(0.2, 0.5, 1.0) * (0.3 + line), vec3(0.05), fog);
-    outColor0 = vec4(colour, min(t, FAR));
-    outColor1 = vec4(p, 0.0);
-    outColor2 = vec4(0.0);
+    LightData data = TraceAndShade(ScreenRay(), 0.0);
+    outColor1 = vec4(data.hit.point, StoreNormal(PackNormal(data.hit.normal)));
+    Material m = data.material;
+    outColor2 = vec4(mix(vec3(1.0), m.albedo, m.metallicity) * m.reflectivity, m.blur);
 }
