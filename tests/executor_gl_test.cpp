@@ -215,6 +215,8 @@ TEST(PassExecutor, AFailedProgramKeepsItsSlotAndTheFrameCompletes) {
   ClearScreen(f.engine, 0);
   EXPECT_TRUE(RenderFrame(f.engine, 1, 2, false));
   EXPECT_EQ(ScreenRed(f.engine), 255) << "the passes after the failed one still draw";
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION)) << "using the failed program is the one error";
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(PassExecutor, PastTheLastSceneNothingIsDrawn) {
