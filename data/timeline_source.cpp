@@ -10,7 +10,7 @@
 //
 // Camera: uOrigin is (x, y, z) in world units, uAngles (pitch, yaw, roll) in
 // radians; yaw 0 looks along +z, +pi/2 along +x, -pi/2 along -x, and a
-// positive pitch looks down.
+// positive pitch looks up.
 //   World C (scenes 0-11): an octagonal tunnel along +z with flat walls 12.07
 //     from the axis and glowing loops every 20 units; the door's mid-plane is
 //     z = 220 (its hub reaches 5.5 either side). The camera keeps x = 0.
@@ -270,7 +270,7 @@ std::vector<SceneSource> Scenes() {
       Value("uFlicker", Constant(0.9f)),
       Value("uFogMode", Keys(0, 0).Eased(16, 1)),
       Origin(Constant(0), Bob(16, 4), Keys(0, 222).Linear(16, 290)),
-      Angles(Constant(0), Constant(0), Constant(0)),
+      Angles(Keys(0, 0).Eased(16, 0.15f), Keys(0, 0).Eased(16, 0.25f), Constant(0)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Keys(0, 1).EaseIn(16, 0.25f)),
       Value("uLuminance", Constant(1)),
@@ -283,8 +283,8 @@ std::vector<SceneSource> Scenes() {
   // Scene 12, beats 216-248: along -x through the cross tunnel at z = 0.
   s.push_back({216, 248, PassListA, {
       Value("uDoorAnimation", Constant(20)),
-      Origin(Keys(0, 140).Linear(32, -140), Constant(0), Constant(0)),
-      Angles(Constant(0), Constant(-Pi / 2), Constant(0)),
+      Origin(Keys(0, 80).Linear(32, -45), Constant(0), Constant(0)),
+      Angles(Constant(0), Constant(-Pi / 2), Keys(0, 0).Eased(32, 0.3f)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Keys(0, 0.25f).EaseIn(12, 2)),
       Value("uLuminance", Keys(0, 0.5f).EaseIn(12, 1.5f)),
@@ -295,8 +295,8 @@ std::vector<SceneSource> Scenes() {
   // the fringes kick with the beat.
   s.push_back({248, 272, PassListA, {
       Value("uDoorAnimation", Constant(20)),
-      Origin(Constant(0), Keys(0, 0).Linear(24, 90), Constant(-60)),
-      Angles(Keys(0, -0.2f).Linear(24, 0.5f), Constant(Pi), Constant(0)),
+      Origin(Constant(0), Keys(0, -5).Linear(24, 60), Constant(-60)),
+      Angles(Keys(0, 0.3f).Linear(24, -0.35f), Constant(Pi), Constant(0)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Keys(0, 0.25f).EaseIn(12, 2)),
       Value("uLuminance", Keys(0, 0.5f).EaseIn(12, 1.5f)),
@@ -320,7 +320,7 @@ std::vector<SceneSource> Scenes() {
       Value("uKaleido", Constant(0)),
       Value("uNeedsMoreParty", Constant(0)),
       Origin(Constant(0), Keys(0, 0).Eased(30, 12), Keys(0, -90).Linear(30, -20)),
-      Angles(Keys(0, 0).Eased(30, -0.2f), Constant(0), Constant(0)),
+      Angles(Keys(0, 0).Eased(30, 0.35f), Keys(0, 0).Eased(30, 0.3f), Constant(0)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Keys(16, 1).Eased(30, 0.27f)),
       Value("uLuminance", Constant(1)),
@@ -352,8 +352,8 @@ std::vector<SceneSource> Scenes() {
                           .Pulses({12, 12.75f, 13.5f}, DrumDecay)),
       Grey("uLightColor", LightFlickerAndFall()),
       Track("uLightPos", {Constant(0), Constant(0), Keys(0, 0).Linear(16, 100)}),
-      Origin(Constant(0), Keys(0, 40).Eased(14, 60), Keys(0, -100).Linear(14, -30)),
-      Angles(Keys(0, 0.35f).Eased(14, 0.5f), Constant(0), Constant(0)),
+      Origin(Constant(25), Keys(0, 40).Eased(14, 35), Keys(0, -130).Linear(14, -50)),
+      Angles(Keys(0, -0.35f).Eased(14, -0.3f), Constant(-0.15f), Constant(0)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Constant(1)),
       Value("uLuminance", Constant(1)),
@@ -396,8 +396,8 @@ std::vector<SceneSource> Scenes() {
       Track("uLightPos", {Constant(0), Constant(0), Keys(0, 0).Linear(27.4375f, 1052.537f)}),
       Value("uKaleido", Keys(0, 0).Linear(1.78f, 4).Linear(4.46f, 8).Linear(10, 15.2f).Linear(27.54f, 32)),
       Value("uNeedsMoreParty", Constant(1)),
-      Origin(Constant(0), Keys(0, 60).Eased(28, 30), Keys(0, -120).Linear(28, 100)),
-      Angles(Constant(0.4f), Constant(0), Keys(0, 0).Linear(28, -Pi / 2)),
+      Origin(Constant(0), Bob(28, 2), Keys(0, -150).Linear(28, 100)),
+      Angles(Constant(0.15f), Constant(0), Keys(0, 0).Linear(28, -Pi / 2)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Keys(0, 1).Eased(0.53f, 4.91936f).Stay(1.68f).Eased(2.48f, 1)
                           .Eased(4, 4.91936f).Stay(8.95f).Eased(9.98f, 1)

@@ -518,3 +518,41 @@ TEST(ProductionCamera, TunnelCameraNeverMeetsTheDoor) {
     }
   }
 }
+
+TEST(ProductionCamera, CityAndValleyCamerasKeepClearOfTheWorlds) {
+  const float sqrt3 = std::sqrt(3.0f);
+  for (int32_t m = 12; m < 20; ++m) {
+    const float length = SceneEnd(T, m) - SceneStart(T, m);
+    for (float b = 0; b < length; b += 1.0f / 16) {
+      const float x = LocalValue(m, b, "uOrigin", 0), y = LocalValue(m, b, "uOrigin", 1), z = LocalValue(m, b, "uOrigin", 2);
+      const std::string at = "scene " + std::to_string(m) + " at " + std::to_string(b) + ": (" + std::to_string(x) +
+                             ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
+      if (m == 12) {
+        // Inside the cross tunnel at z = 0: an octagon in y and z, flat sides
+        // 5 (1 + sqrt 2) from its axis, diagonals on |y| + |z| = 10 + 5 sqrt 2.
+        EXPECT_TRUE(std::fabs(y) < 10 && std::fabs(z) < 10 && std::fabs(y) + std::fabs(z) < 15) << at;
+      } else if (m == 13) {
+        // In the gap between the bands and their bulges (|x| below 6.7 in every cell).
+        EXPECT_LT(std::fabs(x), 5) << at;
+      } else {
+        // Above the valley's blocks (floor at tan(0.707) |x| - 20 / cos(0.707),
+        // blocks up to 10 along the slope's normal) ...
+        EXPECT_GT(y, std::tan(0.707f) * std::fabs(x) - 20 / std::cos(0.707f) + 10 / std::cos(0.707f) + 1) << at;
+        // ... behind the moving light: ahead of it the row of octahedra hangs low ...
+        const float lightZ = LocalValue(m, b, "uLightPos", 2);
+        EXPECT_LT(z, lightZ - 10) << at;
+        // ... and clear of the small octahedra behind it (faces 5 from centres at
+        // (0, 35, 60 k), vertices 5 sqrt 3 away).
+        const float cellZ = 60 * std::round(z / 60);
+        EXPECT_GT(std::fabs(x) + std::fabs(y - 35) + std::fabs(z - cellZ), 5 * sqrt3 + 2) << at;
+        // With the triangles on, the camera stays inside every one of them
+        // (incircle radius 0.289 x 12 at least) or above all of them.
+        const float party = HeldValue("uNeedsMoreParty", 0, WorldBGBuffer, m, b, 0);
+        const float fromAxis = std::hypot(x, y);
+        if (party != 0) {
+          EXPECT_TRUE(fromAxis < 3 || fromAxis > 24 / sqrt3 + 1) << at;
+        }
+      }
+    }
+  }
+}
