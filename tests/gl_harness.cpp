@@ -65,6 +65,14 @@ ShaderOutput RunShader(const ShaderRun& run) {
   return out;
 }
 
+std::vector<float> Image(int width, int height, const std::function<Pixel(int, int)>& texel) {
+  std::vector<float> rgba;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (float v : texel(x, y)) rgba.push_back(v);
+  return rgba;
+}
+
 GLuint MakeFloatTexture(int width, int height, const std::vector<float>& rgba) {
   GLuint texture = 0;
   glGenTextures(1, &texture);

@@ -44,6 +44,9 @@ struct ShaderOutput {
 // uResolution is set to the target size before `uniforms` runs.
 ShaderOutput RunShader(const ShaderRun& run);
 
+// The RGBA floats of a w x h image, bottom row first, texel(x, y) each.
+std::vector<float> Image(int width, int height, const std::function<Pixel(int, int)>& texel);
+
 // An RGBA32F texture with linear filtering and edge clamping (like the demo's
 // per-frame targets); `rgba` holds width x height x 4 floats, bottom row first.
 GLuint MakeFloatTexture(int width, int height, const std::vector<float>& rgba);

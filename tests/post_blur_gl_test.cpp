@@ -12,14 +12,6 @@ namespace {
 
 const float Weights[7] = {0.0205f, 0.0855f, 0.232f, 0.324f, 0.232f, 0.0855f, 0.0205f};
 
-std::vector<float> Image(int w, int h, const std::function<Pixel(int, int)>& texel) {
-  std::vector<float> rgba;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (float v : texel(x, y)) rgba.push_back(v);
-  return rgba;
-}
-
 struct Blur {
   float dx, dy, size, g;
 };

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<float> Image(int w, int h, const std::function<Pixel(int, int)>& texel) {
-  std::vector<float> rgba;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (float v : texel(x, y)) rgba.push_back(v);
-  return rgba;
-}
-
 struct Focus {
   float sharpDist = 0, sharpRange = 0, blurFalloff = 0, maxBlur = 0;  // the production's values
 };

@@ -15,14 +15,6 @@ namespace {
 // the fraction), so blends are compared to this.
 constexpr float Blend = 3e-3f;
 
-std::vector<float> Image(int w, int h, const std::function<Pixel(int, int)>& texel) {
-  std::vector<float> rgba;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (float v : texel(x, y)) rgba.push_back(v);
-  return rgba;
-}
-
 ShaderOutput RunFxaa(int w, int h, const std::vector<float>& rgba) {
   ShaderRun run;
   run.sources = {FxaaProgram};

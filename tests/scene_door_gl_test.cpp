@@ -12,7 +12,6 @@
 namespace {
 
 const std::vector<const char*> DoorProgram = {CommonHeader, NoiseLibrary, DistanceLibrary, DoorObject};
-const std::string DoorPrelude = std::string(NoTracerField) + CaseArgReader;
 
 struct DoorCase {
   const char* name;
@@ -33,9 +32,8 @@ const Pixel Any = {0, 0, 0, 1};
 const Pixel DoorColour = {0.1f, 2.0f, 1.0f, 0};
 
 void RunDoorGroup(const DoorGroup& group) {
-  SceneCases run;
+  CaseRun run;
   run.fragments = DoorProgram;
-  run.prelude = DoorPrelude;
   run.body = "vec4 m; float d = fDoor(arg(0).xyz, m); outColor0 = vec4(d, m.w, 0.0, 0.0); outColor1 = m;";
   run.outputs = 2;
   run.uniforms = [&group](GLuint program) {
@@ -44,7 +42,7 @@ void RunDoorGroup(const DoorGroup& group) {
   };
   std::vector<CaseArgs> cases;
   for (const DoorCase& c : group.cases) cases.push_back({c.p});
-  const auto out = RunSceneCases(run, cases);
+  const auto out = EvaluateCaseOutputs(run, cases);
   ASSERT_EQ(out.size(), 2u);
   for (size_t i = 0; i < cases.size(); ++i) {
     const DoorCase& c = group.cases[i];
@@ -124,9 +122,8 @@ TEST(Door, RingsFollowTheirSpacingPhaseAndTube) {
 TEST(Door, MaterialStripesAndUniformDefaults) {
   // arg(0): the hit's material id. Out: (handled, albedo, reflectivity, blur),
   // then the fields that must stay 0.
-  SceneCases run;
+  CaseRun run;
   run.fragments = DoorProgram;
-  run.prelude = DoorPrelude;
   run.body =
       "Material m = Material(vec3(-9.0), vec3(-9.0), -9.0, -9.0, -9.0, -9.0, -9.0);\n"
       "bool door = DoorMaterial(Hit(1.0, vec3(0.0), vec3(0.0, 1.0, 0.0), arg(0)), m);\n"
@@ -153,7 +150,7 @@ TEST(Door, MaterialStripesAndUniformDefaults) {
   };
   std::vector<CaseArgs> cases;
   for (const Case& c : table) cases.push_back({c.id});
-  const auto out = RunSceneCases(run, cases);
+  const auto out = EvaluateCaseOutputs(run, cases);
   ASSERT_EQ(out.size(), 3u);
   for (size_t i = 0; i < cases.size(); ++i) {
     ExpectNear(out[0][i], table[i].expected, 1e-6f, table[i].name);
@@ -164,7 +161,7 @@ TEST(Door, MaterialStripesAndUniformDefaults) {
   // Nothing uploaded: the initial values.
   run.body = "outColor0 = vec4(uDoorAnimation, uDoorColor); outColor1 = vec4(uDoorRingAnim, 0.0);";
   run.outputs = 2;
-  const auto initial = RunSceneCases(run, {{}});
+  const auto initial = EvaluateCaseOutputs(run, {{}});
   ASSERT_EQ(initial.size(), 2u);
   ExpectNear(initial[0][0], {0, 0.1f, 2, 1}, 0, "uDoorAnimation, uDoorColor");
   ExpectNear(initial[1][0], {1000, 0, 0.5f, 0}, 0, "uDoorRingAnim");

@@ -59,14 +59,15 @@ struct TraceCase {
 };
 
 void RunTraceCases(const std::vector<TraceCase>& table, float pixelRadius, float tolerance) {
-  SceneCases run;
+  CaseRun run;
+  run.prelude = "";  // the tracer brings the one-argument field
   run.fragments = {CommonHeader, WorldCConfig, CaseArgReader, TestWorld, TracerLibrary};
   run.body = TraceBody;
   run.outputs = 2;
   run.uniforms = PixelRadius(pixelRadius);
   std::vector<CaseArgs> cases;
   for (const TraceCase& c : table) cases.push_back(c.args);
-  const auto out = RunSceneCases(run, cases);
+  const auto out = EvaluateCaseOutputs(run, cases);
   ASSERT_EQ(out.size(), 2u);
   for (size_t i = 0; i < table.size(); ++i) {
     const TraceCase& c = table[i];
@@ -127,14 +128,15 @@ TEST(Tracer, StopsInsideThePixelConeExceptOnAFailedRelaxation) {
 
   // An exact plane at 12: wherever the march stops, the field there lies
   // strictly between 0 and twice the footprint radius.
-  SceneCases run;
+  CaseRun run;
+  run.prelude = "";  // the tracer brings the one-argument field
   run.fragments = {CommonHeader, WorldCConfig, CaseArgReader, TestWorld, TracerLibrary};
   run.body = TraceBody;
   run.outputs = 2;
   const float radii[] = {0.2f, 0.01f, 0.001f};
   for (float radius : radii) {
     run.uniforms = PixelRadius(radius);
-    const auto out = RunSceneCases(run, {{{0, 12, 0, 0}, {0, 0, 1, 0}, {0, 100, 400, 0}}});
+    const auto out = EvaluateCaseOutputs(run, {{{0, 12, 0, 0}, {0, 0, 1, 0}, {0, 100, 400, 0}}});
     ASSERT_EQ(out.size(), 2u);
     const float t = out[0][0][0];
     EXPECT_GT(12 - t, 0.0f) << "pixel radius " << radius;
@@ -144,7 +146,8 @@ TEST(Tracer, StopsInsideThePixelConeExceptOnAFailedRelaxation) {
 
 TEST(Tracer, TraceAndShadeFogsOccludesAndSkipsFullFog) {
   // arg(1): ray direction; arg(2).x: near; arg(3): the world's normal.
-  SceneCases run;
+  CaseRun run;
+  run.prelude = "";  // the tracer brings the one-argument field
   run.fragments = {CommonHeader, WorldCConfig, CaseArgReader, TestWorld, TracerLibrary};
   run.body =
       "LightData d = TraceAndShade(Ray(vec3(0.0), normalize(arg(1).xyz)), arg(2).x);\n"
@@ -170,7 +173,7 @@ TEST(Tracer, TraceAndShadeFogsOccludesAndSkipsFullFog) {
   };
   std::vector<CaseArgs> cases;
   for (const Case& c : table) cases.push_back(c.args);
-  const auto out = RunSceneCases(run, cases);
+  const auto out = EvaluateCaseOutputs(run, cases);
   ASSERT_EQ(out.size(), 3u);
   const float aoDistances[] = {0.05f, 0.2f, 0.5f, 1.5f, 3.0f};
   const float aoWeights[] = {1.0f, 0.5f, 0.3f, 0.2f, 0.1f};

@@ -44,14 +44,14 @@ const char* const LightingBody =
 std::vector<std::vector<Pixel>> RunWorld(World w, const std::string& body, const std::vector<CaseArgs>& cases,
                                          int outputs, std::function<void(GLuint)> uniforms = {},
                                          std::vector<GLuint> textures = {}) {
-  SceneCases run;
+  CaseRun run;
   run.fragments = WorldProgram(w);
-  run.prelude = CaseArgReader;
+  run.prelude = "";  // the tracer brings the one-argument field
   run.body = body;
   run.outputs = outputs;
   run.uniforms = std::move(uniforms);
   run.textures = std::move(textures);
-  return RunSceneCases(run, cases);
+  return EvaluateCaseOutputs(run, cases);
 }
 
 // A 2 x 1 texture with red (left, right) for World C's flicker on unit 3,
