@@ -35,9 +35,7 @@ TrackSource Angles(const Curve& pitch, const Curve& yaw, const Curve& roll) {
 }
 
 // The camera's vertical bob: eased between 0 and 0.5, two or four beats a cycle.
-Curve Bob(float length, float period, float startBeat = 0) {
-  return Keys(startBeat, 0).Bob(length, period / 2, 0, 0.5f);
-}
+Curve Bob(float length, float period) { return Keys(0, 0).Bob(length, period / 2, 0, 0.5f); }
 
 // ---- Shared curves -------------------------------------------------------
 
@@ -89,10 +87,13 @@ Curve LightLastDips() {
   return keys.Eased(8.875f, 30.62997f);
 }
 
-// The hits of scene 15; scene 19 replays the first five.
-const std::vector<float> DrumHits = {0,       1.21875f, 2.75f,     4.625f,   6.484375f, 8.265625f,
-                                     10.140625f, 12,    13.875f,   15.578125f, 17.28125f, 19.140625f,
-                                     20.921875f, 22.78125f, 24.484375f, 26.203125f, 27.90625f};
+// The first `count` hits of scene 15 (it has 17); scene 19 replays five.
+std::vector<float> DrumHits(size_t count) {
+  static const float hits[17] = {0,          1.21875f,   2.75f,      4.625f,     6.484375f,  8.265625f,
+                                 10.140625f, 12,         13.875f,    15.578125f, 17.28125f,  19.140625f,
+                                 20.921875f, 22.78125f,  24.484375f, 26.203125f, 27.90625f};
+  return std::vector<float>(hits, hits + count);
+}
 constexpr float DrumDecay = 0.265625f;
 
 // ---- The scenes ----------------------------------------------------------
@@ -250,14 +251,17 @@ std::vector<SceneSource> Scenes() {
       Value("uLuminance", Constant(1)),
   }});
 
-  // Scene 10, beats 168-200: the fold closes over the last 7.5 beats; scene 11
-  // keeps whatever value its last frame sent (about 1 in its last 0.85 beat).
+  // Scene 10, beats 168-200: the fold closes over the last 7.5 beats, flat at
+  // first; scene 11 keeps whatever value the last frame sent, under 1 when that
+  // frame falls in the last 0.85 beat.
   s.push_back({168, 200, PassListC, {
       Value("uJitterCells", Constant(0)),
       Value("uKaleido", Keys(24.5f, 8).Hermite(32, 0, 0, -8)),
       Value("uFlicker", Constant(0.9f)),
       Origin(Constant(0), Bob(32, 4), Keys(0, 220).Linear(32, 476)),
-      Angles(Constant(0.06f), Keys(0, 0.15f).Eased(8, -0.15f).Eased(16, 0.15f).Eased(24, -0.15f).Eased(32, 0), Keys(0, 0).Linear(32, Pi)),
+      Angles(Constant(0.06f),
+             Keys(0, 0.15f).Eased(8, -0.15f).Eased(16, 0.15f).Eased(24, -0.15f).Eased(32, 0),
+             Keys(0, 0).Linear(32, Pi)),
       Value("uSaturation", Constant(1)),
       Value("uGamma", Constant(1)),
       Value("uLuminance", Constant(1)),
@@ -332,7 +336,7 @@ std::vector<SceneSource> Scenes() {
   // Scene 15, beats 302-330: windows flash on the drum hits; the light glows
   // ever brighter. Inherits no party, no fold, no jitter.
   s.push_back({302, 330, PassListB, {
-      Value("uFlash", Pulses(DrumHits, DrumDecay)),
+      Value("uFlash", Pulses(DrumHits(17), DrumDecay)),
       Grey("uLightColor", Keys(0, LightOn).Hermite(30, 615.3934f, 0, 570.3934f)),
       Track("uLightPos", {Constant(0), Constant(0), Keys(0, 0).Linear(32, 100)}),
       Origin(Constant(0), Bob(28, 4), Keys(0, -80).Linear(28, 0)),
@@ -411,7 +415,7 @@ std::vector<SceneSource> Scenes() {
 
   // Scene 19, beats 400-408: the last hits, then everything washes out.
   s.push_back({400, 408, PassListB, {
-      Value("uFlash", Pulses({DrumHits.begin(), DrumHits.begin() + 5}, DrumDecay)),
+      Value("uFlash", Pulses(DrumHits(5), DrumDecay)),
       Grey("uLightColor", LightLastDips()),
       Track("uLightPos", {Constant(0), Constant(0), Keys(0, 0).Linear(8.875f, 170.2281f)}),
       Value("uKaleido", Constant(32)),
