@@ -25,7 +25,10 @@ bool ParseSide(const std::string& text, int& side) {
 // A beat inside the timeline, [0, 408).
 std::string CheckBeat(const std::string& option, const std::string& text, double& beat) {
   if (!ParseFiniteNumber(text, beat)) return option + ": \"" + text + "\" is not a finite number";
-  if (beat < 0 || beat >= TimelineBeats) return option + ": beat " + text + " lies outside the timeline (0 to 408)";
+  // The engine counts beats in 32-bit floats: 407.99999 becomes 408, past the end.
+  if (beat < 0 || float(beat) >= float(TimelineBeats)) {
+    return option + ": beat " + text + " lies outside the timeline (0 to 408)";
+  }
   return "";
 }
 

@@ -25,7 +25,10 @@ int RenderFrameToPng(const Options& options) {
 
   const float beats = float(options.beat);
   ReplayEarlierScenes(engine, beats);
-  RenderFrame(engine, beats / BeatsPerSecond, beats, false);
+  if (!RenderFrame(engine, beats / BeatsPerSecond, beats, false)) {
+    std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", double(beats));
+    return 1;
+  }
   const auto pixels = ReadScreen(engine.ScreenFramebuffer, options.width, options.height);
   if (!WritePng(options.out, pixels, options.width, options.height, error)) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
@@ -37,6 +40,10 @@ int RenderFrameToPng(const Options& options) {
 int PrintTracks(const Options& options) {
   const Timeline& timeline = ProductionTimeline;
   const SceneAt at = FindScene(timeline, float(options.beat));
+  if (at.scene < 0) {
+    std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", options.beat);
+    return 1;
+  }
   TrackState state = {};
   EvaluateTracks(timeline, at.scene, at.localBeat, state);
   std::printf("scene %d local %g\n", at.scene, double(at.localBeat));

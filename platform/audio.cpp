@@ -22,6 +22,8 @@ namespace {
 
 constexpr int Frequency = 44100;
 constexpr int MonoChannels = 1;
+// The sound lags the picture by about one buffer: 1024 frames is 23 ms.
+constexpr int BufferFrames = 1024;
 bool deviceOpen = false;
 
 // ALSA's library prints its own diagnostics to stderr while SDL probes for a
@@ -42,7 +44,7 @@ void SilenceAlsaDiagnostics() {
 bool InitAudio() {
   SilenceAlsaDiagnostics();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-      Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, MonoChannels, 4096, nullptr, 0) != 0) {
+      Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, MonoChannels, BufferFrames, nullptr, 0) != 0) {
     std::fprintf(stderr, "beatmarch: no audio device (%s); the demo runs silent\n", SDL_GetError());
     return false;
   }

@@ -68,6 +68,8 @@ TEST(CommandLine, BadFormsExitWithTwo) {
       {"--frame", "inf", "--out", "x.png"},
       {"--frame", "12abc", "--out", "x.png"},
       {"--frame", "408", "--out", "x.png"},
+      {"--frame", "407.99999", "--out", "x.png"},  // 408 in the engine's float beats
+      {"--tracks", "407.99999"},
       {"--frame", "-1", "--out", "x.png"},
       {"--frame", "10"},
       {"--out", "x.png"},
