@@ -102,8 +102,9 @@ TEST(Tracer, StepsBackOnceAndEndsAtItsBudgetOrBeyondFar) {
       {"budget 4: unrelaxed still", {{1, 12, 0, 0}, {0, 0, 1, 0}, {0, 100, 4, 0}}, 9.96f, 7.92f, true},
       {"ending exactly at far is a hit", {{2, 1, 0, 0}, {0, 0, 1, 0}, {0, far32, 2, 0}}, far32, 1.6f, true},
       {"one step past far is a miss", {{2, 1, 0, 0}, {0, 0, 1, 0}, {0, far32, 3, 0}}, far32, 0, false},
-      // The relaxed first step jumps from 0 to 126.72, past far: the loop ends
-      // there before the failure could step back, so the plane is missed.
+      // The relaxed first step jumps from 0 to 126.72, past far; the spheres
+      // there still touch (47.52 + 79.2 is not less than the step), so no step
+      // back comes, the loop ends on t > far, and the plane is missed.
       {"a relaxed step past far misses a surface before far", {{0, 79.2f, 0, 0}, {0, 0, 1, 0}, {0, 100, 400, 0}}, 100, 0, false},
       {"near counts in the distance", {{2, 1, 0, 0}, {0, 0, 1, 0}, {5, 100, 1, 0}}, 6.6f, 5, true},
       // Inside a ball of radius 5: the first step is negative and the march
