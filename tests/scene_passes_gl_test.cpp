@@ -58,6 +58,24 @@ GLuint ImageTexture(const ShaderOutput& out, int output) {
   return MakeFloatTexture(out.width, out.height, out.images[output]);
 }
 
+// The reflection pass of a world over the given G-buffer textures, in the
+// test world's open space; `showsOrigin` makes the fog colour the ray's origin
+// instead of its direction.
+ShaderOutput RunReflection(const char* config, int width, int height, std::vector<GLuint> inputs,
+                           const Camera& camera, float showsOrigin) {
+  ShaderRun reflection;
+  reflection.sources = {CommonHeader, config, CaseArgReader, PassWorld, TracerLibrary, ReflectionMain};
+  reflection.width = width;
+  reflection.height = height;
+  reflection.inputs = std::move(inputs);
+  reflection.uniforms = [&](GLuint program) {
+    SendCamera(program, camera);
+    SetUniform(program, "uOpenSpace", 1.0f);
+    SetUniform(program, "uFogShowsOrigin", showsOrigin);
+  };
+  return RunShader(reflection);
+}
+
 }  // namespace
 
 // Normals chosen for the packing: X codes 0 and below 256 (whose raw words are
@@ -154,17 +172,7 @@ TEST(ScenePasses, GBufferStoresColourPointPackedNormalAndTintAndTheReflectionPas
   // about the decoded normal and, escaping into open space, shows that
   // direction (then its origin, the G-buffer's hit point) times the tint.
   for (float showsOrigin : {0.0f, 1.0f}) {
-    ShaderRun reflection;
-    reflection.sources = {CommonHeader, WorldCConfig, CaseArgReader, PassWorld, TracerLibrary, ReflectionMain};
-    reflection.width = width;
-    reflection.height = height;
-    reflection.inputs = {args, positions, tints};
-    reflection.uniforms = [&](GLuint program) {
-      SendCamera(program, camera);
-      SetUniform(program, "uOpenSpace", 1.0f);
-      SetUniform(program, "uFogShowsOrigin", showsOrigin);
-    };
-    const ShaderOutput r = RunShader(reflection);
+    const ShaderOutput r = RunReflection(WorldCConfig, width, height, {args, positions, tints}, camera, showsOrigin);
     ASSERT_TRUE(r.linked) << r.log;
     for (int i = 0; i < width; ++i) {
       const std::string name = std::string(table[i].name) + (showsOrigin != 0 ? ", origin" : ", direction");
@@ -210,17 +218,8 @@ TEST(ScenePasses, ReflectionWithFactorFourComputesTheLowerLeftBlockFromItsCorner
   const float origin[3] = {1, 2, 3}, angles[3] = {0.2f, 0.3f, 0};
   const Camera camera = MakeCamera(origin, angles, W, H);
   for (float showsOrigin : {0.0f, 1.0f}) {
-    ShaderRun reflection;
-    reflection.sources = {CommonHeader, WorldAConfig, CaseArgReader, PassWorld, TracerLibrary, ReflectionMain};
-    reflection.width = W;
-    reflection.height = H;
-    reflection.inputs = {tintTexture, positionTexture, tintTexture};
-    reflection.uniforms = [&](GLuint program) {
-      SendCamera(program, camera);
-      SetUniform(program, "uOpenSpace", 1.0f);
-      SetUniform(program, "uFogShowsOrigin", showsOrigin);
-    };
-    const ShaderOutput r = RunShader(reflection);
+    const ShaderOutput r =
+        RunReflection(WorldAConfig, W, H, {tintTexture, positionTexture, tintTexture}, camera, showsOrigin);
     ASSERT_TRUE(r.linked) << r.log;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
