@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "graph/render_targets.h"
-#include "host/engine.h"
+#include "graph/render_state.h"
 #include "timeline/camera.h"
 
 namespace {
@@ -30,7 +30,7 @@ void UploadVector(GLint location, int components, const float* values) {
   }
 }
 
-void SendUniforms(const Engine& engine, GLuint program, int pass, TargetExtent size, float seconds, float beats,
+void SendUniforms(const RenderState& state, GLuint program, int pass, TargetExtent size, float seconds, float beats,
                   int32_t scene, FrameMode mode) {
   glUniform2f(glGetUniformLocation(program, "uResolution"), float(size.width), float(size.height));
   glUniform1f(glGetUniformLocation(program, "uSeconds"), seconds);
@@ -40,7 +40,7 @@ void SendUniforms(const Engine& engine, GLuint program, int pass, TargetExtent s
   for (int i = 0; i < inputs.count; ++i) {
     if (mode != FrameMode::UniformsOnly) {
       glActiveTexture(GL_TEXTURE0 + i);
-      glBindTexture(GL_TEXTURE_2D, engine.Textures[inputs.textures[i]]);
+      glBindTexture(GL_TEXTURE_2D, state.Textures[inputs.textures[i]]);
     }
     char name[128];
     std::snprintf(name, sizeof name, "uImages[%i]", i);
@@ -51,25 +51,25 @@ void SendUniforms(const Engine& engine, GLuint program, int pass, TargetExtent s
   for (int c = 0; c < constants.count; ++c) {
     const PassConstant& constant = constants.entries[c];
     UploadVector(glGetUniformLocation(program, StringTable[constant.name]), constant.components,
-                 engine.timeline->keyPool + constant.offset);
+                 state.timeline->keyPool + constant.offset);
   }
 
-  const Timeline& timeline = *engine.timeline;
+  const Timeline& timeline = *state.timeline;
   for (int32_t i = 0; i < SceneTrackCount(timeline, scene); ++i) {
     const int32_t* track = SceneTrack(timeline, scene, i);
-    UploadVector(glGetUniformLocation(program, StringTable[track[0]]), track[1], engine.tracks.TrackValues[i]);
+    UploadVector(glGetUniformLocation(program, StringTable[track[0]]), track[1], state.tracks.TrackValues[i]);
   }
 
-  glUniformMatrix4fv(glGetUniformLocation(program, "uV"), 1, GL_FALSE, engine.tracks.ViewMatrix);
-  glUniformMatrix4fv(glGetUniformLocation(program, "uFrustum"), 1, GL_FALSE, engine.FrustumMatrix);
+  glUniformMatrix4fv(glGetUniformLocation(program, "uV"), 1, GL_FALSE, state.tracks.ViewMatrix);
+  glUniformMatrix4fv(glGetUniformLocation(program, "uFrustum"), 1, GL_FALSE, state.FrustumMatrix);
 }
 
-bool RunFrame(Engine& engine, float seconds, float beats, FrameMode mode) {
-  const Timeline& timeline = *engine.timeline;
+bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
+  const Timeline& timeline = *state.timeline;
   const SceneAt at = FindScene(timeline, beats);
   if (at.scene < 0) return false;
-  EvaluateTracks(timeline, at.scene, at.localBeat, engine.tracks);
-  RebuildFrustum(engine.FrustumMatrix, engine.ScreenWidth, engine.ScreenHeight);
+  EvaluateTracks(timeline, at.scene, at.localBeat, state.tracks);
+  RebuildFrustum(state.FrustumMatrix, state.ScreenWidth, state.ScreenHeight);
 
   const int32_t start = PassListOrigin + timeline.scenePassLists[at.scene];
   const int32_t passCount = PassListStorage[start - 1];
@@ -78,15 +78,15 @@ bool RunFrame(Engine& engine, float seconds, float beats, FrameMode mode) {
     const int target = Passes[pass].target;
     if (SkipPass(target, mode)) continue;
 
-    const GLuint program = engine.Programs[Passes[pass].program];
+    const GLuint program = state.Programs[Passes[pass].program];
     glUseProgram(program);
-    const TargetExtent size = TargetSize(target, engine.ScreenWidth, engine.ScreenHeight);
+    const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
     if (mode != FrameMode::UniformsOnly) {
-      glBindFramebuffer(GL_FRAMEBUFFER, engine.Framebuffers[target]);
+      glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
       if (target != 0) glDrawBuffers(RenderTargets[target].attachments, DrawBufferList);
       glViewport(0, 0, size.width, size.height);
     }
-    SendUniforms(engine, program, pass, size, seconds, beats, at.scene, mode);
+    SendUniforms(state, program, pass, size, seconds, beats, at.scene, mode);
     if (mode != FrameMode::UniformsOnly) glRecti(-1, -1, 1, 1);
   }
   return true;
@@ -94,10 +94,10 @@ bool RunFrame(Engine& engine, float seconds, float beats, FrameMode mode) {
 
 }  // namespace
 
-bool RenderFrame(Engine& engine, float seconds, float beats, bool precalc) {
-  return RunFrame(engine, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
+bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc) {
+  return RunFrame(state, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
 }
 
-bool ReplayUniforms(Engine& engine, float seconds, float beats) {
-  return RunFrame(engine, seconds, beats, FrameMode::UniformsOnly);
+bool ReplayUniforms(RenderState& state, float seconds, float beats) {
+  return RunFrame(state, seconds, beats, FrameMode::UniformsOnly);
 }

@@ -13,12 +13,12 @@
 // frames skip the passes into render-once targets.
 #pragma once
 
-struct Engine;
+struct RenderState;
 
 // False, with nothing drawn, once the beat lies past the last scene.
-bool RenderFrame(Engine& engine, float seconds, float beats, bool precalc);
+bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 
 // Sends every upload that a normal frame at this moment would send, to the
 // same programs in the same order, without binding targets or drawing: used to
 // rebuild the uniform values that earlier scenes leave in the programs.
-bool ReplayUniforms(Engine& engine, float seconds, float beats);
+bool ReplayUniforms(RenderState& state, float seconds, float beats);

@@ -1,6 +1,6 @@
 #include "graph/render_targets.h"
 
-#include "host/engine.h"
+#include "graph/render_state.h"
 
 // The legacy clamp mode of the compatibility profile.
 constexpr GLint LegacyClamp = 0x2900;
@@ -20,17 +20,17 @@ int TextureIndex(int target, int attachment) {
   return index;
 }
 
-void CreateRenderTargets(Engine& engine) {
-  engine.Framebuffers[0] = engine.ScreenFramebuffer;
-  glGenFramebuffers(TargetCount - 1, &engine.Framebuffers[1]);
-  glGenTextures(TextureCount, engine.Textures);
+void CreateRenderTargets(RenderState& state) {
+  state.Framebuffers[0] = state.ScreenFramebuffer;
+  glGenFramebuffers(TargetCount - 1, &state.Framebuffers[1]);
+  glGenTextures(TextureCount, state.Textures);
   int next = 0;
   for (int t = 1; t < TargetCount; ++t) {
     const RenderTarget& d = RenderTargets[t];
-    const TargetExtent size = TargetSize(t, engine.ScreenWidth, engine.ScreenHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, engine.Framebuffers[t]);
+    const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[t]);
     for (int a = 0; a < d.attachments; ++a, ++next) {
-      glBindTexture(GL_TEXTURE_2D, engine.Textures[next]);
+      glBindTexture(GL_TEXTURE_2D, state.Textures[next]);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size.width, size.height, 0, GL_RGBA, GL_FLOAT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -39,7 +39,7 @@ void CreateRenderTargets(Engine& engine) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, LegacyClamp);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, LegacyClamp);
       }
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + a, GL_TEXTURE_2D, engine.Textures[next], 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + a, GL_TEXTURE_2D, state.Textures[next], 0);
     }
   }
 }

@@ -3,7 +3,7 @@
 // CreateRenderTargets and never resized or released.
 #pragma once
 
-struct Engine;
+struct RenderState;
 
 struct TargetExtent {
   int width;
@@ -15,4 +15,4 @@ struct TargetExtent {
 TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
 // Index into Textures of attachment `attachment` of target `target`.
 int TextureIndex(int target, int attachment);
-void CreateRenderTargets(Engine& engine);
+void CreateRenderTargets(RenderState& state);

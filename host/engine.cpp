@@ -27,17 +27,17 @@ int LastFrameBefore(float end) {
 void LoadEverything(Engine& engine) {
   AdvanceLoadingBar(engine);
   CompilePrograms(engine);
-  CreateRenderTargets(engine);
+  CreateRenderTargets(engine.render);
   AdvanceLoadingBar(engine);
-  RenderFrame(engine, 0.0f, 0.0f, true);
+  RenderFrame(engine.render, 0.0f, 0.0f, true);
   AdvanceLoadingBar(engine);
 }
 
-void ReplayEarlierScenes(Engine& engine, float beats) {
-  const SceneAt at = FindScene(*engine.timeline, beats);
-  const int32_t scenes = at.scene < 0 ? engine.timeline->sceneCount : at.scene;
+void ReplayEarlierScenes(RenderState& state, float beats) {
+  const SceneAt at = FindScene(*state.timeline, beats);
+  const int32_t scenes = at.scene < 0 ? state.timeline->sceneCount : at.scene;
   for (int32_t m = 0; m < scenes; ++m) {
-    const int frame = LastFrameBefore(SceneEnd(*engine.timeline, m));
-    ReplayUniforms(engine, float(frame) / float(ReplayFramesPerSecond), BeatOfFrame(frame));
+    const int frame = LastFrameBefore(SceneEnd(*state.timeline, m));
+    ReplayUniforms(state, float(frame) / float(ReplayFramesPerSecond), BeatOfFrame(frame));
   }
 }

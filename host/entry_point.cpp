@@ -31,7 +31,7 @@ void FadeInLoader(Engine& engine) {
     const float seconds = float(startSeconds + double(elapsed) * double(MillisecondsToSeconds) * options.speed);
     const float beats = seconds * BeatsPerSecond;
     // Past the last scene the last frame stays on screen.
-    if (!RenderFrame(engine, seconds, beats, false)) break;
+    if (!RenderFrame(engine.render, seconds, beats, false)) break;
     SwapWindow(engine.window);
     if (EscapePressed(engine.window)) break;
   }
@@ -53,15 +53,15 @@ int RunDemo(const Options& options) {
   }
   static Engine engine;
   engine.window = window;
-  ClientSize(window, engine.ScreenWidth, engine.ScreenHeight);
+  ClientSize(window, engine.render.ScreenWidth, engine.render.ScreenHeight);
   // The loading screen relies on a full-window viewport, which not every
   // platform sets up with the context.
-  glViewport(0, 0, engine.ScreenWidth, engine.ScreenHeight);
+  glViewport(0, 0, engine.render.ScreenWidth, engine.render.ScreenHeight);
 
   CompileLoader(engine);
   FadeInLoader(engine);
   LoadEverything(engine);
-  if (options.startBeat > 0) ReplayEarlierScenes(engine, float(options.startBeat));
+  if (options.startBeat > 0) ReplayEarlierScenes(engine.render, float(options.startBeat));
 
   const uint32_t playbackStart = TickMilliseconds();
   // Music at any other speed would only drift away from the picture.

@@ -23,10 +23,10 @@ void CompileLoader(Engine& engine) {
 }
 
 void DrawLoader(Engine& engine, float alpha) {
-  glBindFramebuffer(GL_FRAMEBUFFER, engine.ScreenFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, engine.render.ScreenFramebuffer);
   glUseProgram(engine.LoaderProgram);
-  glUniform4f(glGetUniformLocation(engine.LoaderProgram, "u"), engine.LoadProgress, float(engine.ScreenWidth),
-              float(engine.ScreenHeight), alpha);
+  glUniform4f(glGetUniformLocation(engine.LoaderProgram, "u"), engine.LoadProgress, float(engine.render.ScreenWidth),
+              float(engine.render.ScreenHeight), alpha);
   glRecti(-1, -1, 1, 1);
   if (!engine.window) return;
   SwapWindow(engine.window);

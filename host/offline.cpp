@@ -17,19 +17,19 @@ int RenderFrameToPng(const Options& options) {
     return 1;
   }
   static Engine engine;
-  engine.ScreenWidth = options.width;
-  engine.ScreenHeight = options.height;
-  engine.ScreenFramebuffer = CreateScreenFramebuffer(options.width, options.height);
+  engine.render.ScreenWidth = options.width;
+  engine.render.ScreenHeight = options.height;
+  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(options.width, options.height);
   CompileLoader(engine);
   LoadEverything(engine);
 
   const float beats = float(options.beat);
-  ReplayEarlierScenes(engine, beats);
-  if (!RenderFrame(engine, beats / BeatsPerSecond, beats, false)) {
+  ReplayEarlierScenes(engine.render, beats);
+  if (!RenderFrame(engine.render, beats / BeatsPerSecond, beats, false)) {
     std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", double(beats));
     return 1;
   }
-  const auto pixels = ReadScreen(engine.ScreenFramebuffer, options.width, options.height);
+  const auto pixels = ReadScreen(engine.render.ScreenFramebuffer, options.width, options.height);
   if (!WritePng(options.out, pixels, options.width, options.height, error)) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
     return 1;

@@ -31,7 +31,7 @@ GLuint CompileRecipe(int program) {
 
 void CompilePrograms(Engine& engine) {
   for (int k = 0; k < ProgramCount; ++k) {
-    engine.Programs[k] = CompileRecipe(k);
+    engine.render.Programs[k] = CompileRecipe(k);
     AdvanceLoadingBar(engine);
   }
 }

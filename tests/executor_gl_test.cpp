@@ -8,6 +8,7 @@
 #include "gl_harness.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
+#include "graph/render_state.h"
 #include "host/engine.h"
 #include "host/program_assembly.h"
 #include "platform/headless.h"
@@ -52,7 +53,7 @@ const std::vector<SceneSource>& FixtureScenes() {
 struct Fixture {
   PackedTimeline packed;
   Timeline timeline;
-  Engine engine;
+  RenderState engine;
 };
 
 void UseFixtureTimeline(Fixture& f) {
@@ -66,7 +67,7 @@ void UseFixtureTimeline(Fixture& f) {
 
 void MakeMarkerEngine(Fixture& f) {
   UseFixtureTimeline(f);
-  Engine& e = f.engine;
+  RenderState& e = f.engine;
   e.ScreenWidth = Width;
   e.ScreenHeight = Height;
   e.ScreenFramebuffer = CreateScreenFramebuffer(Width, Height);
@@ -76,7 +77,7 @@ void MakeMarkerEngine(Fixture& f) {
   CreateRenderTargets(e);
 }
 
-Pixel TexturePixel(const Engine& e, int texture) {
+Pixel TexturePixel(const RenderState& e, int texture) {
   Pixel p;
   glBindTexture(GL_TEXTURE_2D, e.Textures[texture]);
   std::vector<float> all;
@@ -89,14 +90,14 @@ Pixel TexturePixel(const Engine& e, int texture) {
   return p;
 }
 
-void FillEveryTexture(const Engine& e, float value) {
+void FillEveryTexture(const RenderState& e, float value) {
   const float fill[4] = {value, value, value, value};
   for (GLuint texture : e.Textures) glClearTexImage(texture, 0, GL_RGBA, GL_FLOAT, fill);
 }
 
-uint8_t ScreenRed(const Engine& e) { return ReadScreen(e.ScreenFramebuffer, Width, Height)[0]; }
+uint8_t ScreenRed(const RenderState& e) { return ReadScreen(e.ScreenFramebuffer, Width, Height)[0]; }
 
-void ClearScreen(const Engine& e, float grey) {
+void ClearScreen(const RenderState& e, float grey) {
   glBindFramebuffer(GL_FRAMEBUFFER, e.ScreenFramebuffer);
   glClearColor(grey, grey, grey, 1);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -113,7 +114,7 @@ float UniformValue(GLuint program, const char* name) {
 TEST(PassExecutor, PrecalcDrawsEveryOffscreenPassAndNormalFramesSkipTheRenderOnceOnes) {
   Fixture f;
   MakeMarkerEngine(f);
-  const Engine& e = f.engine;
+  const RenderState& e = f.engine;
 
   FillEveryTexture(e, -1);
   ClearScreen(e, 0.25f);
@@ -135,7 +136,7 @@ TEST(PassExecutor, PrecalcDrawsEveryOffscreenPassAndNormalFramesSkipTheRenderOnc
 TEST(PassExecutor, EachPassGetsItsOwnConstantsGlobalBeatsAndSceneLocalTracks) {
   Fixture f;
   MakeMarkerEngine(f);
-  const Engine& e = f.engine;
+  const RenderState& e = f.engine;
   ASSERT_TRUE(RenderFrame(f.engine, 4.5f, 10.0f, false));
   // Target 7 (texture 8) is last written by the vertical size-3 bloom blur,
   // its partner (texture 9) by the horizontal one; both without alpha scaling.
@@ -153,7 +154,7 @@ TEST(PassExecutor, EachPassGetsItsOwnConstantsGlobalBeatsAndSceneLocalTracks) {
 TEST(PassExecutor, InputsGoToUnitsAndSamplersAndLaterUnitsKeepEarlierBindings) {
   Fixture f;
   MakeMarkerEngine(f);
-  const Engine& e = f.engine;
+  const RenderState& e = f.engine;
   ASSERT_TRUE(RenderFrame(f.engine, 1, 2, false));
   // The composite (pass 43) binds eight inputs; vignette and grading one each.
   const int boundTextures[8] = {3, 8, 10, 2, 13, 15, 17, 0};

@@ -16,13 +16,13 @@ constexpr int Width = 1280, Height = 720;
 
 std::vector<uint8_t> DrawLoaderAt(float progress, float alpha, int width, int height) {
   Engine engine;
-  engine.ScreenWidth = width;
-  engine.ScreenHeight = height;
-  engine.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
+  engine.render.ScreenWidth = width;
+  engine.render.ScreenHeight = height;
+  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
   CompileLoader(engine);
   engine.LoadProgress = progress;
   DrawLoader(engine, alpha);
-  return ReadScreen(engine.ScreenFramebuffer, width, height);
+  return ReadScreen(engine.render.ScreenFramebuffer, width, height);
 }
 
 // x in height units from the centre, as the loader measures; y = 0 is the middle row.
@@ -65,9 +65,9 @@ TEST(LoadingScreen, KeepsItsHeightRelativeSizeOnANarrowScreen) {
 
 TEST(LoadingSequence, RealProgramsLoadInTwentyFiveStepsAndRenderEveryScene) {
   Engine engine;
-  engine.ScreenWidth = 128;  // the smallest 16:9 size whose 1/64 targets are not empty
-  engine.ScreenHeight = 72;
-  engine.ScreenFramebuffer = CreateScreenFramebuffer(engine.ScreenWidth, engine.ScreenHeight);
+  engine.render.ScreenWidth = 128;  // the smallest 16:9 size whose 1/64 targets are not empty
+  engine.render.ScreenHeight = 72;
+  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(engine.render.ScreenWidth, engine.render.ScreenHeight);
   CompileLoader(engine);
   testing::internal::CaptureStderr();
   LoadEverything(engine);
@@ -85,8 +85,8 @@ TEST(LoadingSequence, RealProgramsLoadInTwentyFiveStepsAndRenderEveryScene) {
   // One frame in the middle of every scene completes without a GL error.
   for (int32_t m = 0; m < ProductionTimeline.sceneCount; ++m) {
     const float beats = (SceneStart(ProductionTimeline, m) + SceneEnd(ProductionTimeline, m)) / 2;
-    EXPECT_TRUE(RenderFrame(engine, beats / BeatsPerSecond, beats, false)) << "scene " << m;
+    EXPECT_TRUE(RenderFrame(engine.render, beats / BeatsPerSecond, beats, false)) << "scene " << m;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "scene " << m;
   }
-  EXPECT_FALSE(RenderFrame(engine, 408 / BeatsPerSecond, 408, false));
+  EXPECT_FALSE(RenderFrame(engine.render, 408 / BeatsPerSecond, 408, false));
 }

@@ -1,0 +1,27 @@
+// What the render graph keeps between frames: the size the picture is
+// rendered at, the GL objects created during loading, and the timeline state
+// that every frame re-evaluates. The host holds one for the whole run; tests
+// make their own.
+#pragma once
+#include <epoxy/gl.h>
+
+#include "data/render_graph.h"
+#include "data/string_table.h"
+#include "timeline/timeline.h"
+
+struct RenderState {
+  // The render size: every screen-relative target derives from it. Target 0
+  // is ScreenFramebuffer, which is 0 when the picture goes straight to a
+  // window and an off-screen RGBA8 framebuffer of this size otherwise.
+  int ScreenWidth = 0;
+  int ScreenHeight = 0;
+  GLuint ScreenFramebuffer = 0;
+
+  GLuint Programs[ProgramCount] = {};
+  GLuint Framebuffers[TargetCount] = {};
+  GLuint Textures[TextureCount] = {};
+
+  const Timeline* timeline = &ProductionTimeline;
+  TrackState tracks = {};
+  float FrustumMatrix[16] = {};
+};
