@@ -2,33 +2,47 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr int LargestSide = 16384;
+// Far beyond any driver's texture limit; the driver's own limit is checked
+// once a context exists.
+constexpr int LargestSide = 65536;
 constexpr double TimelineBeats = 408;
+constexpr double SlowestSpeed = 0.01, FastestSpeed = 1000;
 constexpr int BadCommandLine = 2;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ParseSide(const std::string& text, int& side) {
   if (text.empty() || text.size() > 5) return false;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!IsDigit(c)) return false;
   }
   side = std::atoi(text.c_str());
   return side >= 1 && side <= LargestSide;
 }
 
+std::string NotADecimal(const std::string& option, const std::string& text) {
+  return option + ": \"" + text + "\" is not a plain decimal number";
+}
+
 // A beat inside the timeline, [0, 408).
 std::string CheckBeat(const std::string& option, const std::string& text, double& beat) {
-  if (!ParseFiniteNumber(text, beat)) return option + ": \"" + text + "\" is not a finite number";
+  if (!ParseDecimal(text, beat)) return NotADecimal(option, text);
   // The engine counts beats in 32-bit floats: 407.99999 becomes 408, past the end.
   if (beat < 0 || float(beat) >= float(TimelineBeats)) {
     return option + ": beat " + text + " lies outside the timeline (0 to 408)";
   }
+  return "";
+}
+
+std::string CheckSpeed(const std::string& text, double& speed) {
+  if (!ParseDecimal(text, speed)) return NotADecimal("--speed", text);
+  if (speed < SlowestSpeed || speed > FastestSpeed) return "--speed: " + text + " lies outside 0.01 to 1000";
   return "";
 }
 
@@ -40,12 +54,18 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return ParseSide(text.substr(0, x), width) && ParseSide(text.substr(x + 1), height);
 }
 
-bool ParseFiniteNumber(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+bool ParseDecimal(const std::string& text, double& value) {
+  size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  size_t digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  if (i < text.size() && text[i] == '.') ++i;
+  for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  if (digits == 0 || i != text.size()) return false;
+  // Plain digits cannot be misread; a value too large to hold becomes
+  // infinite and fails the caller's range check, one too small becomes 0.
+  value = std::strtod(text.c_str(), nullptr);
+  if (value == 0) value = 0;  // -0 is 0
+  return true;
 }
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -88,7 +108,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
 
   std::string error;
   if (sizeOption->count() && !ParseSize(size, options.width, options.height)) {
-    error = "--size: \"" + size + "\" is not WxH with two whole numbers from 1 to 16384";
+    error = "--size: \"" + size + "\" is not WxH with two whole numbers from 1 to 65536";
   }
   if (error.empty() && frameOption->count()) {
     options.mode = RunMode::Frame;
@@ -99,9 +119,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     error = CheckBeat("--tracks", tracks, options.beat);
   }
   if (error.empty() && startOption->count()) error = CheckBeat("--start", start, options.startBeat);
-  if (error.empty() && speedOption->count() && (!ParseFiniteNumber(speed, options.speed) || options.speed <= 0)) {
-    error = "--speed: \"" + speed + "\" is not a positive finite number";
-  }
+  if (error.empty() && speedOption->count()) error = CheckSpeed(speed, options.speed);
   if (!error.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
     parsed.exitCode = BadCommandLine;

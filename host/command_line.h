@@ -25,4 +25,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv);
 
 // Parsers for the option values; false when the text is not acceptable.
 bool ParseSize(const std::string& text, int& width, int& height);
-bool ParseFiniteNumber(const std::string& text, double& value);
+// A plain decimal: an optional sign, digits with at most one point, nothing
+// else (no spaces, exponents, hexadecimal, "inf" or "nan"). -0 reads as 0.
+bool ParseDecimal(const std::string& text, double& value);

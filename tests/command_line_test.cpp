@@ -1,28 +1,36 @@
 // Command-line parsing: accepted forms, and every bad form exits with 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "host/command_line.h"
 
 namespace {
 
-ParsedCommandLine Parse(std::vector<std::string> words) {
+struct Outcome {
+  ParsedCommandLine parsed;
+  std::string said;  // stderr
+};
+
+Outcome Parse(std::vector<std::string> words) {
   words.insert(words.begin(), "beatmarch");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
-  ParsedCommandLine parsed = ParseCommandLine(int(argv.size()), argv.data());
+  Outcome outcome{ParseCommandLine(int(argv.size()), argv.data()), ""};
   testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-  return parsed;
+  outcome.said = testing::internal::GetCapturedStderr();
+  return outcome;
 }
 
 }  // namespace
 
 TEST(CommandLine, NoArgumentsIsTheProduction) {
-  const ParsedCommandLine parsed = Parse({});
+  const ParsedCommandLine parsed = Parse({}).parsed;
   EXPECT_EQ(parsed.exitCode, -1);
   EXPECT_EQ(parsed.options.mode, RunMode::Demo);
   EXPECT_FALSE(parsed.options.windowed);
@@ -33,7 +41,7 @@ TEST(CommandLine, NoArgumentsIsTheProduction) {
 }
 
 TEST(CommandLine, AcceptedForms) {
-  const ParsedCommandLine frame = Parse({"--frame", "100.5", "--out", "x.png", "--size", "160x90"});
+  const ParsedCommandLine frame = Parse({"--frame", "100.5", "--out", "x.png", "--size", "160x90"}).parsed;
   EXPECT_EQ(frame.exitCode, -1);
   EXPECT_EQ(frame.options.mode, RunMode::Frame);
   EXPECT_EQ(frame.options.beat, 100.5);
@@ -41,49 +49,82 @@ TEST(CommandLine, AcceptedForms) {
   EXPECT_EQ(frame.options.width, 160);
   EXPECT_EQ(frame.options.height, 90);
 
-  const ParsedCommandLine play = Parse({"--windowed", "--start", "216", "--speed", "4", "--size", "16384x1"});
+  const ParsedCommandLine play = Parse({"--windowed", "--start", "216", "--speed", "4", "--size", "65536x1"}).parsed;
   EXPECT_EQ(play.exitCode, -1);
   EXPECT_TRUE(play.options.windowed);
   EXPECT_EQ(play.options.startBeat, 216);
   EXPECT_EQ(play.options.speed, 4);
-  EXPECT_EQ(play.options.width, 16384);
+  EXPECT_EQ(play.options.width, 65536);
 
-  const ParsedCommandLine tracks = Parse({"--tracks", "0"});
+  const ParsedCommandLine tracks = Parse({"--tracks", "0"}).parsed;
   EXPECT_EQ(tracks.options.mode, RunMode::Tracks);
-  EXPECT_EQ(Parse({"--help"}).exitCode, 0);
+  EXPECT_EQ(Parse({"--help"}).parsed.exitCode, 0);
 }
 
-TEST(CommandLine, BadFormsExitWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},
-      {"stray"},
-      {"--size", "0x90"},
-      {"--size", "160x"},
-      {"--size", "160x90x2"},
-      {"--size", "16385x90"},
-      {"--size", "-160x90"},
-      {"--size", "1.5x90"},
-      {"--size", "160X90"},
-      {"--frame", "nan", "--out", "x.png"},
-      {"--frame", "inf", "--out", "x.png"},
-      {"--frame", "12abc", "--out", "x.png"},
-      {"--frame", "408", "--out", "x.png"},
-      {"--frame", "407.99999", "--out", "x.png"},  // 408 in the engine's float beats
-      {"--tracks", "407.99999"},
-      {"--frame", "-1", "--out", "x.png"},
-      {"--frame", "10"},
-      {"--out", "x.png"},
-      {"--tracks", ""},
-      {"--start", "1e9"},
-      {"--speed", "0"},
-      {"--speed", "-2"},
-      {"--speed", "fast"},
-      {"--frame", "10", "--out", "x.png", "--tracks", "10"},
-      {"--frame", "10", "--out", "x.png", "--windowed"},
+TEST(CommandLine, PlainDecimals) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {{"16", 16}, {"+5", 5}, {"7.", 7}, {".5", 0.5}, {"0.25", 0.25}, {"-0", 0}, {"-0.0", 0}};
+  for (const auto& c : cases) {
+    const ParsedCommandLine parsed = Parse({"--tracks", c.text}).parsed;
+    EXPECT_EQ(parsed.exitCode, -1) << c.text;
+    EXPECT_EQ(parsed.options.beat, c.value) << c.text;
+    EXPECT_FALSE(std::signbit(parsed.options.beat)) << c.text << " must read as +0, never -0";
+  }
+  for (const char* speed : {"0.01", "1000"}) EXPECT_EQ(Parse({"--speed", speed}).parsed.options.speed, std::stod(speed));
+}
+
+// Every bad form exits with 2 and says one line that names the real reason.
+TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
+  const struct {
+    std::vector<std::string> words;
+    const char* reason;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"stray"}, "stray"},
+      {{"--size", "0x90"}, "from 1 to 65536"},
+      {{"--size", "160x"}, "from 1 to 65536"},
+      {{"--size", "160x90x2"}, "from 1 to 65536"},
+      {{"--size", "65537x90"}, "from 1 to 65536"},
+      {{"--size", "-160x90"}, "from 1 to 65536"},
+      {{"--size", "1.5x90"}, "from 1 to 65536"},
+      {{"--size", "160X90"}, "from 1 to 65536"},
+      {{"--frame", "nan", "--out", "x.png"}, "not a plain decimal"},
+      {{"--frame", "inf", "--out", "x.png"}, "not a plain decimal"},
+      {{"--frame", "12abc", "--out", "x.png"}, "not a plain decimal"},
+      {{"--tracks", "0x10"}, "not a plain decimal"},
+      {{"--tracks", " 5"}, "not a plain decimal"},
+      {{"--tracks", "5 "}, "not a plain decimal"},
+      {{"--tracks", "1e-320"}, "not a plain decimal"},
+      {{"--tracks", "1e2"}, "not a plain decimal"},
+      {{"--tracks", "."}, "not a plain decimal"},
+      {{"--tracks", "-"}, "not a plain decimal"},
+      {{"--tracks", "1.2.3"}, "not a plain decimal"},
+      {{"--tracks", ""}, "not a plain decimal"},
+      {{"--frame", "408", "--out", "x.png"}, "outside the timeline"},
+      {{"--frame", "407.99999", "--out", "x.png"}, "outside the timeline"},  // 408 in the engine's float beats
+      {{"--tracks", "407.99999"}, "outside the timeline"},
+      {{"--frame", "-1", "--out", "x.png"}, "outside the timeline"},
+      {{"--start", "1e9"}, "not a plain decimal"},
+      {{"--start", std::string(400, '9')}, "outside the timeline"},
+      {{"--frame", "10"}, "--out"},
+      {{"--out", "x.png"}, "--frame"},
+      {{"--speed", "0"}, "outside 0.01 to 1000"},
+      {{"--speed", "-2"}, "outside 0.01 to 1000"},
+      {{"--speed", "0.0099"}, "outside 0.01 to 1000"},
+      {{"--speed", "1000.5"}, "outside 0.01 to 1000"},
+      {{"--speed", "1e-30"}, "not a plain decimal"},
+      {{"--speed", "fast"}, "not a plain decimal"},
+      {{"--frame", "10", "--out", "x.png", "--tracks", "10"}, "excludes"},
+      {{"--frame", "10", "--out", "x.png", "--windowed"}, "excludes"},
   };
-  for (const auto& words : cases) {
+  for (const auto& c : cases) {
     std::string joined;
-    for (const auto& w : words) joined += w + " ";
-    EXPECT_EQ(Parse(words).exitCode, 2) << joined;
+    for (const auto& w : c.words) joined += w + " ";
+    const Outcome outcome = Parse(c.words);
+    EXPECT_EQ(outcome.parsed.exitCode, 2) << joined;
+    EXPECT_EQ(std::count(outcome.said.begin(), outcome.said.end(), '\n'), 1) << joined << ": " << outcome.said;
+    EXPECT_NE(outcome.said.find(c.reason), std::string::npos) << joined << ": " << outcome.said;
   }
 }
