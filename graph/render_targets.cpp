@@ -1,9 +1,47 @@
 #include "graph/render_targets.h"
 
+#include <cstdio>
+
 #include "graph/render_state.h"
+
+namespace {
 
 // The legacy clamp mode of the compatibility profile.
 constexpr GLint LegacyClamp = 0x2900;
+
+std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+const char* GlErrorName(GLenum error) {
+  switch (error) {
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY: the driver cannot hold the render targets";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    default: return "an unknown GL error";
+  }
+}
+
+// The first error since the last call, and every later one cleared.
+GLenum TakeGlError() {
+  const GLenum first = glGetError();
+  if (first != GL_NO_ERROR) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+  return first;
+}
+
+std::string IncompleteFramebuffer(const char* what, GLuint framebuffer) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "%s is incomplete (status 0x%04X)", what, status);
+  return text;
+}
+
+}  // namespace
 
 TargetExtent TargetSize(int target, int screenWidth, int screenHeight) {
   if (target == 0) return {screenWidth, screenHeight};
@@ -20,7 +58,31 @@ int TextureIndex(int target, int attachment) {
   return index;
 }
 
-void CreateRenderTargets(RenderState& state) {
+std::string RenderSizeProblem(int screenWidth, int screenHeight) {
+  GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  const struct {
+    const char* what;
+    int width, height;
+  } limits[] = {{"texture", texture, texture},
+                {"renderbuffer", renderbuffer, renderbuffer},
+                {"viewport", viewport[0], viewport[1]}};
+  for (int t = 0; t < TargetCount; ++t) {
+    const TargetExtent size = TargetSize(t, screenWidth, screenHeight);
+    for (const auto& limit : limits) {
+      if (size.width > limit.width || size.height > limit.height) {
+        return "the size " + SizeText(size.width, size.height) + " is larger than this driver's largest " +
+               limit.what + " (" + SizeText(limit.width, limit.height) + "); use a smaller --size";
+      }
+    }
+  }
+  return "";
+}
+
+std::string CreateRenderTargets(RenderState& state) {
+  TakeGlError();  // whatever came before is not the targets' doing
   state.Framebuffers[0] = state.ScreenFramebuffer;
   glGenFramebuffers(TargetCount - 1, &state.Framebuffers[1]);
   glGenTextures(TextureCount, state.Textures);
@@ -42,4 +104,16 @@ void CreateRenderTargets(RenderState& state) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + a, GL_TEXTURE_2D, state.Textures[next], 0);
     }
   }
+
+  const std::string at = " at " + SizeText(state.ScreenWidth, state.ScreenHeight);
+  if (const GLenum error = TakeGlError(); error != GL_NO_ERROR) {
+    return std::string("creating the render targets") + at + " failed: " + GlErrorName(error);
+  }
+  std::string problem = state.ScreenFramebuffer ? IncompleteFramebuffer("the screen framebuffer", state.ScreenFramebuffer) : "";
+  for (int t = 1; t < TargetCount && problem.empty(); ++t) {
+    const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
+    if (size.width == 0 || size.height == 0) continue;
+    problem = IncompleteFramebuffer(("render target " + std::to_string(t)).c_str(), state.Framebuffers[t]);
+  }
+  return problem.empty() ? "" : problem + at;
 }

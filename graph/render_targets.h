@@ -1,7 +1,12 @@
 // Render targets: 17 framebuffer objects with 19 RGBA32F textures handed out in
 // target order, plus the screen as target 0. Created once by
 // CreateRenderTargets and never resized or released.
+//
+// Before creating them, RenderSizeProblem says whether the driver can hold a
+// screen of the asked size at all; CreateRenderTargets then says whether it
+// really did. Either failure is reported instead of rendering black frames.
 #pragma once
+#include <string>
 
 struct RenderState;
 
@@ -15,4 +20,11 @@ struct TargetExtent {
 TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
 // Index into Textures of attachment `attachment` of target `target`.
 int TextureIndex(int target, int attachment);
-void CreateRenderTargets(RenderState& state);
+
+// Empty when every target fits the driver's texture, renderbuffer and
+// viewport limits at this screen size; otherwise the reason.
+std::string RenderSizeProblem(int screenWidth, int screenHeight);
+// Creates every target. Empty when all of them were created and are complete
+// (targets too small to hold a pixel are left empty, as they draw nothing);
+// otherwise the GL error or the incomplete framebuffer, with the size.
+std::string CreateRenderTargets(RenderState& state);

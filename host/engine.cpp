@@ -1,9 +1,12 @@
 #include "host/engine.h"
 
 #include "graph/pass_executor.h"
+#include "graph/presentation.h"
 #include "graph/render_targets.h"
 #include "host/loading_screen.h"
 #include "host/program_assembly.h"
+#include "platform/headless.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -24,13 +27,38 @@ int LastFrameBefore(float end) {
 
 }  // namespace
 
-void LoadEverything(Engine& engine) {
+std::string LoadEverything(Engine& engine) {
   AdvanceLoadingBar(engine);
   CompilePrograms(engine);
-  CreateRenderTargets(engine.render);
+  const std::string problem = CreateRenderTargets(engine.render);
+  if (!problem.empty()) return problem;
   AdvanceLoadingBar(engine);
   RenderFrame(engine.render, 0.0f, 0.0f, true);
   AdvanceLoadingBar(engine);
+  return "";
+}
+
+void ChooseScreenTarget(Engine& engine) {
+  if (!engine.window) return;
+  RenderState& render = engine.render;
+  int width = 0, height = 0;
+  ClientSize(engine.window, width, height);
+  const bool direct = width == render.ScreenWidth && height == render.ScreenHeight;
+  if (!direct && engine.ScaledScreenFramebuffer == 0) {
+    engine.ScaledScreenFramebuffer = CreateScreenFramebuffer(render.ScreenWidth, render.ScreenHeight);
+  }
+  render.ScreenFramebuffer = direct ? 0 : engine.ScaledScreenFramebuffer;
+  render.Framebuffers[0] = render.ScreenFramebuffer;
+}
+
+void ShowFrame(Engine& engine) {
+  if (!engine.window) return;
+  if (engine.render.ScreenFramebuffer != 0) {
+    int width = 0, height = 0;
+    ClientSize(engine.window, width, height);
+    PresentScreen(engine.render, 0, width, height);
+  }
+  SwapWindow(engine.window);
 }
 
 void ReplayEarlierScenes(RenderState& state, float beats) {

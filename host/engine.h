@@ -4,6 +4,8 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <string>
+
 #include "graph/render_state.h"
 
 struct Window;
@@ -11,6 +13,9 @@ struct Window;
 struct Engine {
   RenderState render;
   Window* window = nullptr;  // null when rendering headless: nothing to swap
+  // Target 0 while the window's drawable differs from the render size: the
+  // picture is rendered here and scaled into the window. Made when first needed.
+  GLuint ScaledScreenFramebuffer = 0;
 
   GLuint LoaderProgram = 0;
   float LoadProgress = 0.0f;
@@ -21,8 +26,17 @@ constexpr float BeatsPerSecond = 2.4333334f;  // 146 beats per minute
 
 // The loading steps after the fade: the bar advances once after the fade, once
 // per program, once after the render targets and once after the precalc
-// frame, which fills every off-screen target.
-void LoadEverything(Engine& engine);
+// frame, which fills every off-screen target. Empty when done; otherwise why
+// the render targets could not be made, and nothing is rendered.
+std::string LoadEverything(Engine& engine);
+
+// Before drawing into target 0 in a window: the window itself when its
+// drawable has the render size, the scaled screen framebuffer otherwise.
+// Headless, target 0 stays the off-screen screen.
+void ChooseScreenTarget(Engine& engine);
+// Shows what target 0 holds: scaled into the window when the picture was
+// rendered off screen, then swapped. Headless, nothing to do.
+void ShowFrame(Engine& engine);
 
 // Rebuilds the uniform values that the scenes before `beats` leave in the
 // programs when the demo plays from the start: each earlier scene's uploads

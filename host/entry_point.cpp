@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "graph/pass_executor.h"
+#include "graph/render_targets.h"
 #include "host/command_line.h"
 #include "host/engine.h"
 #include "host/loading_screen.h"
@@ -13,6 +14,19 @@ namespace {
 
 constexpr char MusicFile[] = "marvolt4.mp3";
 
+// Names that Mesa's and Windows' CPU renderers put in GL_RENDERER.
+constexpr const char* SoftwareRendererNames[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR",
+                                                 "GDI Generic"};
+
+void WarnOfSoftwareRenderer() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer || !IsSoftwareRenderer(renderer)) return;
+  std::fprintf(stderr,
+               "beatmarch: OpenGL renders on the CPU here (%s): playback will be slow; use a smaller --size, "
+               "or render frames offline with --frame\n",
+               renderer);
+}
+
 void FadeInLoader(Engine& engine) {
   const uint32_t start = TickMilliseconds();
   float alpha = 0.0f;
@@ -20,6 +34,12 @@ void FadeInLoader(Engine& engine) {
     DrawLoader(engine, alpha);
     alpha = float(TickMilliseconds() - start) * FadeRate;
   }
+}
+
+int Fail(Window* window, const std::string& problem) {
+  std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
+  CloseWindow(window);
+  return 1;
 }
 
 [[noreturn]] void MainLoop(Engine& engine, uint32_t playbackStart, const Options& options) {
@@ -30,15 +50,23 @@ void FadeInLoader(Engine& engine) {
     const uint32_t elapsed = TickMilliseconds() - playbackStart;
     const float seconds = float(startSeconds + double(elapsed) * double(MillisecondsToSeconds) * options.speed);
     const float beats = seconds * BeatsPerSecond;
+    ChooseScreenTarget(engine);
     // Past the last scene the last frame stays on screen.
     if (!RenderFrame(engine.render, seconds, beats, false)) break;
-    SwapWindow(engine.window);
+    ShowFrame(engine);
     if (EscapePressed(engine.window)) break;
   }
   ExitProcess(engine.window);
 }
 
 }  // namespace
+
+bool IsSoftwareRenderer(const std::string& renderer) {
+  for (const char* name : SoftwareRendererNames) {
+    if (renderer.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
 
 int RunDemo(const Options& options) {
   InitAudio();
@@ -53,14 +81,24 @@ int RunDemo(const Options& options) {
   }
   static Engine engine;
   engine.window = window;
-  ClientSize(window, engine.render.ScreenWidth, engine.render.ScreenHeight);
-  // The loading screen relies on a full-window viewport, which not every
+  RenderState& render = engine.render;
+  render.ScreenWidth = options.width;
+  render.ScreenHeight = options.height;
+  if (const std::string problem = RenderSizeProblem(options.width, options.height); !problem.empty()) {
+    return Fail(window, problem);
+  }
+  WarnOfSoftwareRenderer();
+
+  // A display that refused the mode switch, or a larger desktop, gives a
+  // drawable of another size: the picture is then rendered at the asked size
+  // and scaled into it (ChooseScreenTarget, before every frame).
+  // The loading screen relies on a full-screen viewport, which not every
   // platform sets up with the context.
-  glViewport(0, 0, engine.render.ScreenWidth, engine.render.ScreenHeight);
+  glViewport(0, 0, options.width, options.height);
 
   CompileLoader(engine);
   FadeInLoader(engine);
-  LoadEverything(engine);
+  if (const std::string problem = LoadEverything(engine); !problem.empty()) return Fail(window, problem);
   if (options.startBeat > 0) ReplayEarlierScenes(engine.render, float(options.startBeat));
 
   const uint32_t playbackStart = TickMilliseconds();

@@ -23,13 +23,14 @@ void CompileLoader(Engine& engine) {
 }
 
 void DrawLoader(Engine& engine, float alpha) {
+  ChooseScreenTarget(engine);
   glBindFramebuffer(GL_FRAMEBUFFER, engine.render.ScreenFramebuffer);
   glUseProgram(engine.LoaderProgram);
   glUniform4f(glGetUniformLocation(engine.LoaderProgram, "u"), engine.LoadProgress, float(engine.render.ScreenWidth),
               float(engine.render.ScreenHeight), alpha);
   glRecti(-1, -1, 1, 1);
   if (!engine.window) return;
-  SwapWindow(engine.window);
+  ShowFrame(engine);
   // Loading takes a while on slow drivers: a close request or Ctrl+C ends the
   // program here rather than after it.
   if (PumpMessages(engine.window)) ExitProcess(engine.window);

@@ -4,16 +4,29 @@
 #include <string>
 
 #include "graph/pass_executor.h"
+#include "graph/render_targets.h"
 #include "host/command_line.h"
 #include "host/engine.h"
 #include "host/loading_screen.h"
 #include "platform/headless.h"
+#include "platform/output_file.h"
 #include "platform/png_writer.h"
 
 int RenderFrameToPng(const Options& options) {
+  // A path that cannot take the file is a bad command line, found before the
+  // long render rather than after it.
+  const std::string pathProblem = OutputPathProblem(options.out);
+  if (!pathProblem.empty()) {
+    std::fprintf(stderr, "beatmarch: --out: %s\n", pathProblem.c_str());
+    return 2;
+  }
   std::string error;
   if (!CreateHeadlessContext(error)) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
+    return 1;
+  }
+  if (const std::string problem = RenderSizeProblem(options.width, options.height); !problem.empty()) {
+    std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
     return 1;
   }
   static Engine engine;
@@ -21,7 +34,10 @@ int RenderFrameToPng(const Options& options) {
   engine.render.ScreenHeight = options.height;
   engine.render.ScreenFramebuffer = CreateScreenFramebuffer(options.width, options.height);
   CompileLoader(engine);
-  LoadEverything(engine);
+  if (const std::string problem = LoadEverything(engine); !problem.empty()) {
+    std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
+    return 1;
+  }
 
   const float beats = float(options.beat);
   ReplayEarlierScenes(engine.render, beats);

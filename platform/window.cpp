@@ -4,11 +4,16 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/drawable_size.h"
 
 struct Window {
   SDL_Window* sdl = nullptr;
   SDL_GLContext context = nullptr;
   bool escapePressed = false;
+  int drawableWidth = 0;
+  int drawableHeight = 0;
 };
 
 namespace {
@@ -43,6 +48,31 @@ std::string DisplayDrivers() {
   return drivers + "KMSDRM";
 }
 
+// The size of the drawable GL really draws into. SDL's own figure can be
+// wrong: without a window manager, a full-screen window keeps the size it was
+// created with while SDL reports the display's. The window system's GL
+// binding (GLX on X11, EGL elsewhere) knows the truth.
+void ReadDrawableSize(Window& window) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+  if (!CurrentDrawableSize(x11, window.drawableWidth, window.drawableHeight)) {
+    SDL_GL_GetDrawableSize(window.sdl, &window.drawableWidth, &window.drawableHeight);
+  }
+}
+
+// The display mode a full-screen window gets: the asked size where the
+// display offers it, else the closest larger mode, else the desktop's. The
+// window is created at that size, so that it covers the screen even where
+// nothing resizes it (no window manager); the picture, rendered at the asked
+// size, is scaled into it.
+SDL_DisplayMode FullScreenMode(int width, int height) {
+  const SDL_DisplayMode wanted = {0, width, height, 0, nullptr};
+  SDL_DisplayMode mode = {};
+  if (SDL_GetClosestDisplayMode(0, &wanted, &mode)) return mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return mode;
+  return wanted;
+}
+
 }  // namespace
 
 Window* OpenWindow(const WindowRequest& request, std::string& error) {
@@ -62,10 +92,13 @@ Window* OpenWindow(const WindowRequest& request, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-  if (request.fullscreen) flags |= SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
+  SDL_DisplayMode mode = {0, request.width, request.height, 0, nullptr};
+  if (request.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
+    mode = FullScreenMode(request.width, request.height);
+  }
   auto* window = new Window;
-  window->sdl = SDL_CreateWindow("beatmarch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width,
-                                 request.height, flags);
+  window->sdl = SDL_CreateWindow("beatmarch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.w, mode.h, flags);
   if (!window->sdl) {
     error = SdlError("cannot open a window");
     SDL_Quit();
@@ -73,9 +106,6 @@ Window* OpenWindow(const WindowRequest& request, std::string& error) {
     return nullptr;
   }
   if (request.fullscreen) {
-    SDL_DisplayMode mode = {};
-    mode.w = request.width;
-    mode.h = request.height;
     SDL_SetWindowDisplayMode(window->sdl, &mode);
     SDL_ShowCursor(SDL_DISABLE);
   }
@@ -84,10 +114,14 @@ Window* OpenWindow(const WindowRequest& request, std::string& error) {
     delete window;
     return nullptr;
   }
+  ReadDrawableSize(*window);
   return window;
 }
 
-void ClientSize(Window* window, int& width, int& height) { SDL_GL_GetDrawableSize(window->sdl, &width, &height); }
+void ClientSize(Window* window, int& width, int& height) {
+  width = window->drawableWidth;
+  height = window->drawableHeight;
+}
 
 void SwapWindow(Window* window) { SDL_GL_SwapWindow(window->sdl); }
 
@@ -96,6 +130,7 @@ bool PumpMessages(Window* window) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) quit = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReadDrawableSize(*window);
     if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) window->escapePressed = true;
   }
   return quit;
@@ -106,6 +141,14 @@ bool EscapePressed(Window* window) {
   const bool pressed = window->escapePressed;
   window->escapePressed = false;
   return down || pressed;
+}
+
+void CloseWindow(Window* window) {
+  if (!window) return;
+  SDL_GL_DeleteContext(window->context);
+  SDL_DestroyWindow(window->sdl);
+  SDL_Quit();
+  delete window;
 }
 
 uint32_t TickMilliseconds() { return SDL_GetTicks(); }

@@ -17,15 +17,19 @@ struct WindowRequest {
 // Null, with the cause in `error`, when there is no display or no OpenGL 4.2
 // compatibility context.
 Window* OpenWindow(const WindowRequest& request, std::string& error);
-// The client area in pixels, read back once the context exists.
+// The size in pixels of the drawable GL draws into: read once the context
+// exists, and again whenever the window system resizes the window.
 void ClientSize(Window* window, int& width, int& height);
 void SwapWindow(Window* window);
-// Drains the queue. True once the user has asked to quit: the window's close
+// Drains the queue and notes size changes. True once the user has asked to quit: the window's close
 // button, Ctrl+C or SIGTERM.
 bool PumpMessages(Window* window);
 // Escape is down now, or was pressed since the last query.
 bool EscapePressed(Window* window);
 // Milliseconds since the platform started, wrapping at 2^32.
 uint32_t TickMilliseconds();
+// Closes the window and restores the display mode, for a start that fails
+// after the window is open.
+void CloseWindow(Window* window);
 // Restores the display mode and ends the process with code 0.
 [[noreturn]] void ExitProcess(Window* window);
