@@ -4,10 +4,14 @@
 #include <SDL_mixer.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 struct Sample {
   Mix_Chunk* chunk;
@@ -39,6 +43,41 @@ void SilenceAlsaDiagnostics() {
   if (setHandler) setHandler(IgnoreAlsaDiagnostic);
 }
 
+// The MP3 decoder prints its own warnings and notes to stderr for damaged
+// or padded files, several lines for one cause, and offers no way to turn
+// them off through the mixer. Standard error is pointed at /dev/null while a
+// file decodes; the one line that matters is ours.
+Mix_Chunk* DecodeQuietly(const char* path) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+  Mix_Chunk* chunk = DecodeQuietly(path);
+  if (saved >= 0) {
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return chunk;
+}
+
+// Why a music file cannot be used, before the decoder sees it; empty if it
+// may be one.
+std::string MusicFileProblem(const char* path) {
+  struct stat status = {};
+  if (stat(path, &status) != 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  if (S_ISDIR(status.st_mode)) return "is a folder";
+  if (!S_ISREG(status.st_mode)) return "is not a file";
+  if (access(path, R_OK) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (status.st_size == 0) return "is empty";
+  return "";
+}
+
+void ReportSilence(const char* path, const std::string& problem) {
+  std::fprintf(stderr, "beatmarch: the music \"%s\" %s; the demo runs silent\n", path, problem.c_str());
+}
+
 }  // namespace
 
 bool InitAudio() {
@@ -60,20 +99,29 @@ void SetMasterVolume(float volume) {
 
 Sample* LoadSample(const char* path) {
   if (!deviceOpen) return nullptr;
-  FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    std::fprintf(stderr, "beatmarch: cannot open the music \"%s\" (%s); the demo runs silent\n", path,
-                 std::strerror(errno));
+  if (const std::string problem = MusicFileProblem(path); !problem.empty()) {
+    ReportSilence(path, problem);
     return nullptr;
   }
-  std::fclose(file);
-  Mix_Chunk* chunk = Mix_LoadWAV(path);
+  Mix_Chunk* chunk = DecodeQuietly(path);
   if (!chunk) {
-    std::fprintf(stderr, "beatmarch: cannot decode the music \"%s\" (%s); the demo runs silent\n", path,
-                 Mix_GetError());
+    ReportSilence(path, "is not an MP3 the decoder can read");
     return nullptr;
   }
   return new Sample{chunk};
+}
+
+void FreeSample(Sample* sample) {
+  if (!sample) return;
+  Mix_FreeChunk(sample->chunk);
+  delete sample;
+}
+
+void FreeChannel(Channel* channel) {
+  if (!channel) return;
+  // The mixer plays the channel's view of the sample from its own thread.
+  if (Mix_GetChunk(0) == &channel->tail) Mix_HaltChannel(0);
+  delete channel;
 }
 
 Channel* SampleChannel(Sample* sample) {

@@ -13,3 +13,7 @@ Sample* LoadSample(const char* path);
 Channel* SampleChannel(Sample* sample);
 // Starts the channel `fromSeconds` into the sample (0: from the start).
 void PlayChannel(Channel* channel, double fromSeconds);
+// The demo keeps its music to the end; tests release what they load. A
+// channel goes before its sample, and stops playing as it goes.
+void FreeChannel(Channel* channel);
+void FreeSample(Sample* sample);

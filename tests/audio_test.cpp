@@ -1,10 +1,16 @@
-// Music loading on SDL's dummy audio driver: a real MP3 loads and plays, a
-// missing or undecodable file leaves the handles empty with one message.
+// Music loading on SDL's dummy audio driver: a real MP3 loads and plays; a
+// damaged one still plays what it holds; a file that cannot be music leaves
+// the handles empty. Each says at most one line, ours, naming the cause: the
+// decoder's own diagnostics never reach stderr.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "platform/audio.h"
 
@@ -12,9 +18,18 @@ namespace {
 
 std::string TempPath(const char* name) { return testing::TempDir() + name; }
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 }  // namespace
 
-TEST(Audio, LoadsAnMp3AndReportsFilesItCannotUse) {
+TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(InitAudio());
   SetMasterVolume(1.0f);
@@ -22,27 +37,47 @@ TEST(Audio, LoadsAnMp3AndReportsFilesItCannotUse) {
   const std::string tone = TempPath("tone.mp3");
   const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 48000 " + tone;
   ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg is needed to make a test MP3";
-  Sample* sample = LoadSample(tone.c_str());
-  ASSERT_NE(sample, nullptr);
-  Channel* channel = SampleChannel(sample);
-  ASSERT_NE(channel, nullptr);
-  PlayChannel(channel, 0.5);
-  PlayChannel(channel, 100.0);  // past the end: plays nothing, must not read past the sample
+  const std::string mp3 = ReadBytes(tone);
 
-  const std::string garbage = TempPath("garbage.mp3");
-  std::ofstream(garbage) << "not an mp3 at all";
-  struct Case {
+  const std::string truncated = TempPath("truncated.mp3"), padded = TempPath("padded.mp3");
+  const std::string empty = TempPath("empty.mp3"), garbage = TempPath("garbage.mp3"), folder = TempPath("folder.mp3");
+  WriteBytes(truncated, mp3.substr(0, mp3.size() / 2));
+  WriteBytes(padded, mp3 + std::string(4 << 20, '\0'));
+  WriteBytes(empty, "");
+  WriteBytes(garbage, "not an mp3 at all");
+  mkdir(folder.c_str(), 0755);
+
+  const struct {
     std::string path;
-    const char* message;
-  } cases[] = {{TempPath("missing.mp3"), "cannot open"}, {garbage, "cannot decode"}};
-  for (const Case& c : cases) {
+    bool loads;
+    const char* cause;  // null: nothing at all may be said
+  } cases[] = {
+      {tone, true, nullptr},
+      {truncated, true, nullptr},  // plays what it holds
+      {padded, true, nullptr},
+      {TempPath("missing.mp3"), false, "cannot be opened (No such file or directory)"},
+      {folder, false, "is a folder"},
+      {empty, false, "is empty"},
+      {garbage, false, "is not an MP3"},
+  };
+  for (const auto& c : cases) {
     testing::internal::CaptureStderr();
-    Sample* none = LoadSample(c.path.c_str());
+    Sample* sample = LoadSample(c.path.c_str());
+    Channel* channel = SampleChannel(sample);
+    PlayChannel(channel, 0.5);
+    PlayChannel(channel, 100.0);  // past the end: plays nothing, must not read past the sample
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(none, nullptr) << c.path;
-    EXPECT_EQ(SampleChannel(none), nullptr);
-    EXPECT_NE(said.find(c.message), std::string::npos) << said;
-    EXPECT_NE(said.find("runs silent"), std::string::npos) << said;
-    PlayChannel(nullptr, 0);  // an empty handle plays nothing
+
+    EXPECT_EQ(sample != nullptr, c.loads) << c.path;
+    EXPECT_EQ(channel != nullptr, c.loads) << c.path;
+    if (!c.cause) {
+      EXPECT_EQ(said, "") << c.path;
+    } else {
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.path << ": " << said;
+      EXPECT_EQ(said.rfind("beatmarch: the music \"" + c.path + "\" " + c.cause, 0), 0u) << said;
+      EXPECT_NE(said.find("the demo runs silent"), std::string::npos) << said;
+    }
+    FreeChannel(channel);
+    FreeSample(sample);
   }
 }
