@@ -53,7 +53,7 @@ Mix_Chunk* DecodeQuietly(const char* path) {
   const int null = open("/dev/null", O_WRONLY);
   if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
   if (null >= 0) close(null);
-  Mix_Chunk* chunk = DecodeQuietly(path);
+  Mix_Chunk* chunk = Mix_LoadWAV(path);
   if (saved >= 0) {
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);

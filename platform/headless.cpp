@@ -11,6 +11,13 @@ constexpr int RequiredGlVersion = 42;
 }  // namespace
 
 bool CreateHeadlessContext(std::string& error) {
+  // Without these client extensions the call below does not exist, and
+  // libepoxy would abort the process instead of returning an error.
+  if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base") ||
+      !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+    error = "no EGL surfaceless platform (is Mesa's EGL installed?)";
+    return false;
+  }
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major = 0, minor = 0;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
