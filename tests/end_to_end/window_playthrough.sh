@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary in a window under Xvfb: the whole timeline plays through at
-# high speed and exits 0 by itself; Escape and SIGTERM each end it promptly.
+# high speed and exits 0 by itself; Escape and SIGTERM each end it promptly;
+# full screen at a size the display cannot switch to still covers the screen.
 set -u
 bin=$(realpath "$1")
 work=$(mktemp -d)
@@ -63,6 +64,20 @@ send_sigterm() { kill -TERM "$demo"; }
 # 2. Escape, 3. SIGTERM (as Ctrl+C or a session end sends it).
 expect_prompt_end Escape press_escape
 expect_prompt_end SIGTERM send_sigterm
+
+# 4. Xvfb offers only 1280x720 and has no window manager to resize anything:
+# a full-screen run at 320x180 must still cover the whole screen (the picture
+# is scaled into it), not sit in a 320x180 window.
+"$bin" --size 320x180 --speed 0.01 2> fullscreen.err &
+demo=$!
+if wait_for_window; then
+  geometry=$(xdotool search --onlyvisible --name '^beatmarch$' getwindowgeometry --shell | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')
+  [ "$geometry" = "X=0 Y=0 WIDTH=1280 HEIGHT=720 " ] || fail "full screen at 320x180 has the window $geometry"
+else
+  fail "no full-screen window appeared: $(cat fullscreen.err)"
+fi
+kill -TERM $demo 2>/dev/null
+wait $demo
 
 [ $failures = 0 ] && echo "window play-through: all passed"
 exit $failures
