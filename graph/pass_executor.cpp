@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
 #include "graph/render_state.h"
 #include "timeline/camera.h"
@@ -71,6 +72,9 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   EvaluateTracks(timeline, at.scene, at.localBeat, state.tracks);
   RebuildFrustum(state.FrustumMatrix, state.ScreenWidth, state.ScreenHeight);
 
+  PassProfiler* profiler = mode == FrameMode::UniformsOnly ? nullptr : state.profiler;
+  if (profiler) BeginProfiledFrame(*profiler, mode == FrameMode::Precalc ? PrecalcGroup : 1 + at.scene);
+
   const int32_t start = PassListOrigin + timeline.scenePassLists[at.scene];
   const int32_t passCount = PassListStorage[start - 1];
   for (int32_t n = 0; n < passCount; ++n) {
@@ -87,8 +91,15 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
       glViewport(0, 0, size.width, size.height);
     }
     SendUniforms(state, program, pass, size, seconds, beats, at.scene, mode);
-    if (mode != FrameMode::UniformsOnly) glRecti(-1, -1, 1, 1);
+    // A target too small to hold a pixel (1/64 of a screen under 64 lines)
+    // has no storage: its framebuffer is incomplete and a draw into it would
+    // only raise a GL error. Its uniforms are still sent, as always.
+    if (mode == FrameMode::UniformsOnly || size.width == 0 || size.height == 0) continue;
+    if (profiler) BeginProfiledPass(*profiler, pass);
+    glRecti(-1, -1, 1, 1);
+    if (profiler) EndProfiledPass(*profiler);
   }
+  if (profiler) EndProfiledFrame(*profiler);
   return true;
 }
 

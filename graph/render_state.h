@@ -21,6 +21,9 @@ struct RenderState {
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
 
+  // Set to time every pass drawn (see pass_profiler.h); null costs nothing.
+  struct PassProfiler* profiler = nullptr;
+
   const Timeline* timeline = &ProductionTimeline;
   TrackState tracks = {};
   float FrustumMatrix[16] = {};

@@ -85,6 +85,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* tracksOption = app.add_option("--tracks", tracks, "Print the scene and track values at this beat and exit");
   auto* startOption = app.add_option("--start", start, "Begin playing at this beat");
   auto* speedOption = app.add_option("--speed", speed, "Run time this many times faster (music plays only at 1)");
+  auto* profileOption = app.add_flag("--profile", options.profile,
+                                     "Time every pass on the GPU and the host per frame; print a table at exit");
+  auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
+  profileOption->excludes(tracksOption);
+  profileCsvOption->excludes(tracksOption);
   frameOption->needs(outOption);
   outOption->needs(frameOption);
   frameOption->excludes(tracksOption);
@@ -106,6 +111,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return parsed;
   }
 
+  if (profileCsvOption->count()) options.profile = true;
   std::string error;
   if (sizeOption->count() && !ParseSize(size, options.width, options.height)) {
     error = "--size: \"" + size + "\" is not WxH with two whole numbers from 1 to 65536";

@@ -14,6 +14,8 @@ struct Options {
   std::string out;        // --frame's PNG
   double startBeat = 0;   // --start
   double speed = 1;       // --speed
+  bool profile = false;   // --profile, or --profile-csv
+  std::string profileCsv; // --profile-csv's file
 };
 
 struct ParsedCommandLine {

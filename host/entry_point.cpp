@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "graph/pass_executor.h"
+#include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
 #include "host/command_line.h"
 #include "host/engine.h"
 #include "host/loading_screen.h"
+#include "host/profile_report.h"
 #include "platform/audio.h"
 #include "platform/window.h"
 
@@ -56,7 +58,8 @@ int Fail(Window* window, const std::string& problem) {
     ShowFrame(engine);
     if (EscapePressed(engine.window)) break;
   }
-  ExitProcess(engine.window);
+  const bool reported = !engine.render.profiler || ReportProfile(*engine.render.profiler, ProductionTimeline, options);
+  ExitProcess(engine.window, reported ? 0 : 1);
 }
 
 }  // namespace
@@ -80,7 +83,12 @@ int RunDemo(const Options& options) {
     return 1;
   }
   static Engine engine;
+  static PassProfiler profiler;
   engine.window = window;
+  if (options.profile) {
+    InitProfiler(profiler, ProductionTimeline.sceneCount);
+    engine.render.profiler = &profiler;
+  }
   RenderState& render = engine.render;
   render.ScreenWidth = options.width;
   render.ScreenHeight = options.height;

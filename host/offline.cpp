@@ -4,22 +4,16 @@
 #include <string>
 
 #include "graph/pass_executor.h"
+#include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
 #include "host/command_line.h"
 #include "host/engine.h"
 #include "host/loading_screen.h"
+#include "host/profile_report.h"
 #include "platform/headless.h"
-#include "platform/output_file.h"
 #include "platform/png_writer.h"
 
 int RenderFrameToPng(const Options& options) {
-  // A path that cannot take the file is a bad command line, found before the
-  // long render rather than after it.
-  const std::string pathProblem = OutputPathProblem(options.out);
-  if (!pathProblem.empty()) {
-    std::fprintf(stderr, "beatmarch: --out: %s\n", pathProblem.c_str());
-    return 2;
-  }
   std::string error;
   if (!CreateHeadlessContext(error)) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
@@ -30,6 +24,11 @@ int RenderFrameToPng(const Options& options) {
     return 1;
   }
   static Engine engine;
+  static PassProfiler profiler;
+  if (options.profile) {
+    InitProfiler(profiler, ProductionTimeline.sceneCount);
+    engine.render.profiler = &profiler;
+  }
   engine.render.ScreenWidth = options.width;
   engine.render.ScreenHeight = options.height;
   engine.render.ScreenFramebuffer = CreateScreenFramebuffer(options.width, options.height);
@@ -50,6 +49,7 @@ int RenderFrameToPng(const Options& options) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
     return 1;
   }
+  if (options.profile && !ReportProfile(profiler, ProductionTimeline, options)) return 1;
   return 0;
 }
 

@@ -153,9 +153,9 @@ void CloseWindow(Window* window) {
 
 uint32_t TickMilliseconds() { return SDL_GetTicks(); }
 
-void ExitProcess(Window* window) {
+void ExitProcess(Window* window, int code) {
   // Unlike the process end on some systems, leaving without this would leave
   // the display in the demo's mode.
   if (window) SDL_Quit();
-  std::_Exit(0);
+  std::_Exit(code);
 }

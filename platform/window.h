@@ -31,5 +31,5 @@ uint32_t TickMilliseconds();
 // Closes the window and restores the display mode, for a start that fails
 // after the window is open.
 void CloseWindow(Window* window);
-// Restores the display mode and ends the process with code 0.
-[[noreturn]] void ExitProcess(Window* window);
+// Restores the display mode and ends the process with `code`.
+[[noreturn]] void ExitProcess(Window* window, int code = 0);

@@ -56,6 +56,12 @@ TEST(CommandLine, AcceptedForms) {
   EXPECT_EQ(play.options.speed, 4);
   EXPECT_EQ(play.options.width, 65536);
 
+  const ParsedCommandLine profiled = Parse({"--frame", "1", "--out", "x.png", "--profile-csv", "p.csv"}).parsed;
+  EXPECT_EQ(profiled.exitCode, -1);
+  EXPECT_TRUE(profiled.options.profile) << "--profile-csv implies --profile";
+  EXPECT_EQ(profiled.options.profileCsv, "p.csv");
+  EXPECT_TRUE(Parse({"--profile"}).parsed.options.profile);
+
   const ParsedCommandLine tracks = Parse({"--tracks", "0"}).parsed;
   EXPECT_EQ(tracks.options.mode, RunMode::Tracks);
   EXPECT_EQ(Parse({"--help"}).parsed.exitCode, 0);
@@ -118,6 +124,8 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--speed", "fast"}, "not a plain decimal"},
       {{"--frame", "10", "--out", "x.png", "--tracks", "10"}, "excludes"},
       {{"--frame", "10", "--out", "x.png", "--windowed"}, "excludes"},
+      {{"--tracks", "10", "--profile"}, "excludes"},
+      {{"--tracks", "10", "--profile-csv", "p.csv"}, "excludes"},
   };
   for (const auto& c : cases) {
     std::string joined;
