@@ -61,10 +61,7 @@ TEST(PostDof, WithTheProductionsZerosBothPassesCopyWithColourClampedAtZero) {
         const Pixel got = out.At(x, y);
         const std::string at = std::string(pass.name) + " pass, pixel " + std::to_string(x) + ", " +
                                std::to_string(y) + ", distance " + std::to_string(in[3]);
-        for (int c = 0; c < 3; ++c) {
-          const float want = std::max(in[c], 0.0f);
-          EXPECT_NEAR(got[c], want, 1e-6f * std::max(1.0f, want)) << at << ", channel " << c;
-        }
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(got[c], std::max(in[c], 0.0f)) << at << ", channel " << c;
         EXPECT_EQ(got[3], in[3]) << at;
       }
   }

@@ -3,6 +3,7 @@
 // turns the vertical streaks of the first pass into hexagons.
 void main()
 {
+    if (CopyWhenSharp()) return;
     vec2 uv = gl_FragCoord.xy / uResolution;
     float D = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0).a;
     float b = d(D);

@@ -56,3 +56,15 @@ vec3 f(float a, float b, vec2 g, vec2 h)
     }
     return max(k / 16.0, 0.0);
 }
+
+// With uMaxBlur 0 (as throughout the production) every diameter is 0, every
+// tap of a gather lands on the pixel itself and the stage only copies its
+// input, colour clamped at 0. That copy is made directly, one read instead of
+// sixteen to thirty-two hashed taps, and true returned; false otherwise.
+bool CopyWhenSharp()
+{
+    if (uMaxBlur != 0.0) return false;
+    vec4 t = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0);
+    c = vec4(max(t.rgb, 0.0), t.a);
+    return true;
+}

@@ -1,0 +1,206 @@
+// beatmarch_bench: what start-up and frames cost, in one process with a
+// headless context, printed as Markdown for docs/benchmark.md (tools/bench
+// runs it cold and warm and at two sizes).
+//
+//   beatmarch_bench startup --size 1280x720
+//       each program's compile, the render targets, each precalc generator
+//       (GPU time), the first frame, and the total time to the first frame
+//   beatmarch_bench frames --size 320x180 --runs 3
+//       one beat in the middle of every scene: milliseconds per frame (wall
+//       clock with glFinish, median of the runs after one warm-up frame),
+//       the scene passes' and the post chain's shares of the GPU time, the
+//       host's CPU time per frame, and the peak resident memory
+//
+// Wall-clock figures include the driver's first-use work; GPU figures come
+// from the same timer queries as --profile.
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graph/pass_executor.h"
+#include "graph/pass_profiler.h"
+#include "graph/render_targets.h"
+#include "host/command_line.h"
+#include "host/engine.h"
+#include "host/loading_screen.h"
+#include "host/program_assembly.h"
+#include "platform/headless.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double PeakResidentMb() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The programs that draw the worlds: G-buffer, reflections, reflection
+// composite and copy. Every other pass after the precalc ones is post-processing.
+bool IsScenePass(int pass) {
+  constexpr int ScenePrograms[] = {2, 3, 5, 6, 14, 15, 16, 18, 19, 20};
+  return std::find(std::begin(ScenePrograms), std::end(ScenePrograms), Passes[pass].program) != std::end(ScenePrograms);
+}
+
+float MiddleBeat(const Timeline& timeline, int scene) {
+  return std::floor((SceneStart(timeline, scene) + SceneEnd(timeline, scene)) / 2);
+}
+
+void PrepareEngine(Engine& engine, int width, int height) {
+  engine.render.ScreenWidth = width;
+  engine.render.ScreenHeight = height;
+  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
+  CompileLoader(engine);
+}
+
+int Startup(int width, int height) {
+  const Clock::time_point processStart = Clock::now();
+  static Engine engine;
+  static PassProfiler profiler;
+  InitProfiler(profiler, ProductionTimeline.sceneCount);
+  PrepareEngine(engine, width, height);
+  const double contextMs = MsSince(processStart);
+
+  std::printf("| step | ms |\n|---|---:|\n");
+  std::printf("| context and loading-bar program | %.1f |\n", contextMs);
+  double compileMs = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    const Clock::time_point start = Clock::now();
+    engine.render.Programs[k] = CompileRecipe(k);
+    glFinish();
+    const double ms = MsSince(start);
+    compileMs += ms;
+    std::printf("| compile program %d | %.1f |\n", k, ms);
+  }
+  std::printf("| **all 22 compiles** | **%.1f** |\n", compileMs);
+
+  Clock::time_point start = Clock::now();
+  const std::string problem = CreateRenderTargets(engine.render);
+  glFinish();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
+    return 1;
+  }
+  std::printf("| render targets | %.1f |\n", MsSince(start));
+
+  engine.render.profiler = &profiler;
+  start = Clock::now();
+  RenderFrame(engine.render, 0.0f, 0.0f, true);
+  glFinish();
+  const double precalcMs = MsSince(start);
+  FinishProfile(profiler);
+  const FrameGroupStats& precalc = profiler.groups[PrecalcGroup];
+  std::printf("| precalc frame (wall clock) | %.1f |\n", precalcMs);
+  std::printf("| of which lens-dirt generator (GPU) | %.1f |\n", precalc.passes[0].MeanMs());
+  std::printf("| of which noise-texture generator (GPU) | %.1f |\n", precalc.passes[1].MeanMs());
+
+  start = Clock::now();
+  RenderFrame(engine.render, 0.0f, 0.0f, false);
+  glFinish();
+  std::printf("| first frame, beat 0 | %.1f |\n", MsSince(start));
+  std::printf("| **time to the first frame** | **%.1f** |\n", MsSince(processStart));
+  std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
+  return 0;
+}
+
+int Frames(int width, int height, int runs) {
+  static Engine engine;
+  PrepareEngine(engine, width, height);
+  for (int k = 0; k < ProgramCount; ++k) engine.render.Programs[k] = CompileRecipe(k);
+  const std::string problem = CreateRenderTargets(engine.render);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
+    return 1;
+  }
+  RenderFrame(engine.render, 0.0f, 0.0f, true);
+  glFinish();
+
+  static PassProfiler profiler;
+  InitProfiler(profiler, ProductionTimeline.sceneCount);
+  const Timeline& timeline = ProductionTimeline;
+  std::printf("| scene | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::vector<double> all, sceneShares, postShares, hostShares;
+  for (int scene = 0; scene < timeline.sceneCount; ++scene) {
+    const float beat = MiddleBeat(timeline, scene);
+    const float seconds = beat / BeatsPerSecond;
+    ReplayEarlierScenes(engine.render, beat);
+    RenderFrame(engine.render, seconds, beat, false);  // warm-up: the driver's first use of each program
+    glFinish();
+    engine.render.profiler = &profiler;
+    std::vector<double> wall;
+    for (int run = 0; run < runs; ++run) {
+      const Clock::time_point start = Clock::now();
+      RenderFrame(engine.render, seconds, beat, false);
+      glFinish();
+      wall.push_back(MsSince(start));
+    }
+    FinishProfile(profiler);
+    engine.render.profiler = nullptr;
+
+    const FrameGroupStats& group = profiler.groups[1 + scene];
+    double sceneMs = 0, postMs = 0;
+    for (int pass = 0; pass < PassCount; ++pass) (IsScenePass(pass) ? sceneMs : postMs) += group.passes[pass].MeanMs();
+    const double gpuMs = sceneMs + postMs;
+    const double frameMs = Median(wall);
+    const double hostMs = group.hostCpu.MeanMs();
+    all.push_back(frameMs);
+    sceneShares.push_back(100 * sceneMs / gpuMs);
+    postShares.push_back(100 * postMs / gpuMs);
+    hostShares.push_back(100 * hostMs / frameMs);
+    std::printf("| %d | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% |\n", scene, double(beat), frameMs,
+                sceneShares.back(), postShares.back(), hostMs, hostShares.back());
+    std::fflush(stdout);
+  }
+  std::printf("| **median** | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** |\n", Median(all),
+              Median(sceneShares), Median(postShares), Median(hostShares));
+  std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"beatmarch_bench: start-up and frame costs as Markdown tables"};
+  std::string size = "1280x720";
+  int runs = 3;
+  auto* startup = app.add_subcommand("startup", "each compile, the render targets, the precalc generators, the first frame");
+  auto* frames = app.add_subcommand("frames", "one beat of every scene, median of --runs frames");
+  for (auto* command : {startup, frames}) command->add_option("--size", size, "screen size WxH");
+  frames->add_option("--runs", runs, "measured frames per scene (after one warm-up)")->check(CLI::Range(1, 100));
+  app.require_subcommand(1);
+  CLI11_PARSE(app, argc, argv);
+
+  int width = 0, height = 0;
+  if (!ParseSize(size, width, height)) {
+    std::fprintf(stderr, "beatmarch_bench: --size \"%s\" is not WxH\n", size.c_str());
+    return 2;
+  }
+  std::string error;
+  if (!CreateHeadlessContext(error)) {
+    std::fprintf(stderr, "beatmarch_bench: %s\n", error.c_str());
+    return 1;
+  }
+  if (const std::string problem = RenderSizeProblem(width, height); !problem.empty()) {
+    std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
+    return 1;
+  }
+  return startup->parsed() ? Startup(width, height) : Frames(width, height, runs);
+}
