@@ -1,13 +1,20 @@
 #include "host/program_assembly.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "host/engine.h"
 #include "host/loading_screen.h"
 
-GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
-  const GLuint program = glCreateShaderProgramv(GL_FRAGMENT_SHADER, count, sources);
+namespace {
+
+// Programs compiling at once when the driver compiles in the background.
+constexpr int ProgramsInFlight = 4;
+constexpr GLenum CompletionStatus = 0x91B1;  // GL_COMPLETION_STATUS_KHR, the ARB name has the same value
+
+void ReportLinkFailure(GLuint program, const char* what) {
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
@@ -18,18 +25,82 @@ GLuint CompileFragmentProgram(int count, const char* const* sources, const char*
     std::fprintf(stderr, "beatmarch: %s failed to compile or link; its passes will draw nothing useful:\n%s\n", what,
                  log.c_str());
   }
+}
+
+GLuint StartRecipe(int program) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
+  const char* sources[SourceCount];
+  for (int i = 0; i < recipe.count; ++i) sources[i] = StringTable[SourceRecipe[recipe.first + i]];
+  return glCreateShaderProgramv(GL_FRAGMENT_SHADER, recipe.count, sources);
+}
+
+std::string ProgramName(int program) { return "program " + std::to_string(program); }
+
+// Asks the driver to compile on as many threads as it likes; false when it
+// cannot compile in the background at all.
+bool StartParallelCompiles() {
+  if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile")) {
+    glMaxShaderCompilerThreadsKHR(0xFFFFFFFF);
+    return true;
+  }
+  if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile")) {
+    glMaxShaderCompilerThreadsARB(0xFFFFFFFF);
+    return true;
+  }
+  return false;
+}
+
+bool Compiled(GLuint program) {
+  GLint done = GL_FALSE;
+  glGetProgramiv(program, CompletionStatus, &done);
+  return done == GL_TRUE;
+}
+
+// Keeps a few programs compiling ahead and advances the bar once for each
+// that completes, in whatever order they do. A driver that compiles during
+// the create call completes each at once, which is the sequential loop.
+void CompileInParallel(Engine& engine) {
+  GLuint* programs = engine.render.Programs;
+  bool done[ProgramCount] = {};
+  int created = 0, finished = 0;
+  while (finished < ProgramCount) {
+    if (created < ProgramCount && created - finished < ProgramsInFlight) {
+      programs[created] = StartRecipe(created);
+      ++created;
+    }
+    bool advanced = false;
+    for (int k = 0; k < created; ++k) {
+      if (done[k] || !Compiled(programs[k])) continue;
+      done[k] = true;
+      ++finished;
+      ReportLinkFailure(programs[k], ProgramName(k).c_str());
+      AdvanceLoadingBar(engine);
+      advanced = true;
+    }
+    const bool waiting = created == ProgramCount || created - finished >= ProgramsInFlight;
+    if (!advanced && waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
+  const GLuint program = glCreateShaderProgramv(GL_FRAGMENT_SHADER, count, sources);
+  ReportLinkFailure(program, what);
   return program;
 }
 
 GLuint CompileRecipe(int program) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
-  const char* sources[SourceCount];
-  for (int i = 0; i < recipe.count; ++i) sources[i] = StringTable[SourceRecipe[recipe.first + i]];
-  const std::string what = "program " + std::to_string(program);
-  return CompileFragmentProgram(recipe.count, sources, what.c_str());
+  const GLuint handle = StartRecipe(program);
+  ReportLinkFailure(handle, ProgramName(program).c_str());
+  return handle;
 }
 
 void CompilePrograms(Engine& engine) {
+  if (StartParallelCompiles()) {
+    CompileInParallel(engine);
+    return;
+  }
   for (int k = 0; k < ProgramCount; ++k) {
     engine.render.Programs[k] = CompileRecipe(k);
     AdvanceLoadingBar(engine);

@@ -11,5 +11,7 @@ struct Engine;
 // nothing useful and the frame goes on.
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what);
 GLuint CompileRecipe(int program);
-// The compile loop: every program in order, one loading step after each.
+// The compile loop: every program, one loading step as each completes. Where
+// the driver compiles in the background (GL_KHR_parallel_shader_compile or
+// the ARB form), a few programs compile at once; otherwise one after another.
 void CompilePrograms(Engine& engine);

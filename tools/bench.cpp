@@ -78,6 +78,8 @@ int Startup(int width, int height) {
   PrepareEngine(engine, width, height);
   const double contextMs = MsSince(processStart);
 
+  std::printf("OpenGL: %s, %s\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   std::printf("| step | ms |\n|---|---:|\n");
   std::printf("| context and loading-bar program | %.1f |\n", contextMs);
   double compileMs = 0;
