@@ -28,10 +28,9 @@ void ReportLinkFailure(GLuint program, const char* what) {
 }
 
 GLuint StartRecipe(int program) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
   const char* sources[SourceCount];
-  for (int i = 0; i < recipe.count; ++i) sources[i] = StringTable[SourceRecipe[recipe.first + i]];
-  return glCreateShaderProgramv(GL_FRAGMENT_SHADER, recipe.count, sources);
+  const int count = RecipeSources(program, sources);
+  return glCreateShaderProgramv(GL_FRAGMENT_SHADER, count, sources);
 }
 
 std::string ProgramName(int program) { return "program " + std::to_string(program); }
@@ -83,6 +82,12 @@ void CompileInParallel(Engine& engine) {
 }
 
 }  // namespace
+
+int RecipeSources(int program, const char* sources[SourceCount]) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
+  for (int i = 0; i < recipe.count; ++i) sources[i] = StringTable[SourceRecipe[recipe.first + i]];
+  return recipe.count;
+}
 
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
   const GLuint program = glCreateShaderProgramv(GL_FRAGMENT_SHADER, count, sources);

@@ -4,11 +4,16 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include "data/string_table.h"
+
 struct Engine;
 
 // Compiles one fragment program. A failure is reported once on stderr with
 // the driver's log, and the handle is still returned: its passes then draw
 // nothing useful and the frame goes on.
+// The fragments of recipe `program`, in order, as the compiler receives
+// them; returns their count.
+int RecipeSources(int program, const char* sources[SourceCount]);
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what);
 GLuint CompileRecipe(int program);
 // The compile loop: every program, one loading step as each completes. Where

@@ -7,17 +7,18 @@
 #include <fstream>
 #include <string>
 
-#include "data/string_table.h"
 #include "host/loading_screen.h"
+#include "host/program_assembly.h"
 
 namespace {
 
 // glCreateShaderProgramv takes the fragments as separate strings of one
 // shader, which the compiler reads as if they were joined with nothing between.
 std::string RecipeSource(int program) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
+  const char* sources[SourceCount];
+  const int count = RecipeSources(program, sources);
   std::string source;
-  for (int i = 0; i < recipe.count; ++i) source += StringTable[SourceRecipe[recipe.first + i]];
+  for (int i = 0; i < count; ++i) source += sources[i];
   return source;
 }
 
