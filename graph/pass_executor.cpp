@@ -1,6 +1,8 @@
 #include "graph/pass_executor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
@@ -31,11 +33,48 @@ void UploadVector(GLint location, int components, const float* values) {
   }
 }
 
-void SendUniforms(const RenderState& state, GLuint program, int pass, TargetExtent size, float seconds, float beats,
-                  int32_t scene, FrameMode mode) {
-  glUniform2f(glGetUniformLocation(program, "uResolution"), float(size.width), float(size.height));
-  glUniform1f(glGetUniformLocation(program, "uSeconds"), seconds);
-  glUniform1f(glGetUniformLocation(program, "uBeats"), beats);
+const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uV", "uFrustum"};
+
+// The locations of the program in slot `k`, emptied when the slot holds a
+// new program.
+UniformLocations& LocationsOf(RenderState& state, int k) {
+  UniformLocations& locations = state.Locations[k];
+  if (locations.program != state.Programs[k]) {
+    locations.program = state.Programs[k];
+    std::fill(std::begin(locations.fixed), std::end(locations.fixed), UnknownLocation);
+    std::fill(std::begin(locations.images), std::end(locations.images), UnknownLocation);
+    std::fill(std::begin(locations.named), std::end(locations.named), UnknownLocation);
+  }
+  return locations;
+}
+
+GLint Fixed(UniformLocations& locations, FixedUniform which) {
+  GLint& location = locations.fixed[which];
+  if (location == UnknownLocation) location = glGetUniformLocation(locations.program, FixedUniformNames[which]);
+  return location;
+}
+
+GLint Image(UniformLocations& locations, int unit) {
+  GLint& location = locations.images[unit];
+  if (location == UnknownLocation) {
+    char name[32];
+    std::snprintf(name, sizeof name, "uImages[%i]", unit);
+    location = glGetUniformLocation(locations.program, name);
+  }
+  return location;
+}
+
+GLint Named(UniformLocations& locations, int32_t name) {
+  GLint& location = locations.named[name];
+  if (location == UnknownLocation) location = glGetUniformLocation(locations.program, StringTable[name]);
+  return location;
+}
+
+void SendUniforms(const RenderState& state, UniformLocations& locations, int pass, TargetExtent size, float seconds,
+                  float beats, int32_t scene, FrameMode mode) {
+  glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
+  glUniform1f(Fixed(locations, SecondsUniform), seconds);
+  glUniform1f(Fixed(locations, BeatsUniform), beats);
 
   const PassInputs& inputs = PassInputLists[pass];
   for (int i = 0; i < inputs.count; ++i) {
@@ -43,26 +82,23 @@ void SendUniforms(const RenderState& state, GLuint program, int pass, TargetExte
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, state.Textures[inputs.textures[i]]);
     }
-    char name[128];
-    std::snprintf(name, sizeof name, "uImages[%i]", i);
-    glUniform1i(glGetUniformLocation(program, name), i);
+    glUniform1i(Image(locations, i), i);
   }
 
   const PassConstants& constants = PassConstantLists[pass];
   for (int c = 0; c < constants.count; ++c) {
     const PassConstant& constant = constants.entries[c];
-    UploadVector(glGetUniformLocation(program, StringTable[constant.name]), constant.components,
-                 state.timeline->keyPool + constant.offset);
+    UploadVector(Named(locations, constant.name), constant.components, state.timeline->keyPool + constant.offset);
   }
 
   const Timeline& timeline = *state.timeline;
   for (int32_t i = 0; i < SceneTrackCount(timeline, scene); ++i) {
     const int32_t* track = SceneTrack(timeline, scene, i);
-    UploadVector(glGetUniformLocation(program, StringTable[track[0]]), track[1], state.tracks.TrackValues[i]);
+    UploadVector(Named(locations, track[0]), track[1], state.tracks.TrackValues[i]);
   }
 
-  glUniformMatrix4fv(glGetUniformLocation(program, "uV"), 1, GL_FALSE, state.tracks.ViewMatrix);
-  glUniformMatrix4fv(glGetUniformLocation(program, "uFrustum"), 1, GL_FALSE, state.FrustumMatrix);
+  glUniformMatrix4fv(Fixed(locations, ViewUniform), 1, GL_FALSE, state.tracks.ViewMatrix);
+  glUniformMatrix4fv(Fixed(locations, FrustumUniform), 1, GL_FALSE, state.FrustumMatrix);
 }
 
 bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
@@ -82,15 +118,14 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     const int target = Passes[pass].target;
     if (SkipPass(target, mode)) continue;
 
-    const GLuint program = state.Programs[Passes[pass].program];
-    glUseProgram(program);
+    glUseProgram(state.Programs[Passes[pass].program]);
     const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
     if (mode != FrameMode::UniformsOnly) {
       glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
       if (target != 0) glDrawBuffers(RenderTargets[target].attachments, DrawBufferList);
       glViewport(0, 0, size.width, size.height);
     }
-    SendUniforms(state, program, pass, size, seconds, beats, at.scene, mode);
+    SendUniforms(state, LocationsOf(state, Passes[pass].program), pass, size, seconds, beats, at.scene, mode);
     // A target too small to hold a pixel (1/64 of a screen under 64 lines)
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.

@@ -6,7 +6,8 @@
 // uResolution, uSeconds, uBeats, its inputs as uImages[i] on unit i, its
 // constants, every track of the scene, uV and uFrustum; then draws one
 // full-screen rectangle. Uniform values persist in each program from frame to
-// frame and scene to scene; nothing resets them.
+// frame and scene to scene; nothing resets them. Uniform locations are looked
+// up by name the first time a program needs them and kept for that program.
 //
 // The precalc frame (seconds and beats 0) draws every off-screen pass of the
 // list, the render-once ones included, and skips the screen pass; normal

@@ -9,6 +9,20 @@
 #include "data/string_table.h"
 #include "timeline/timeline.h"
 
+// The uniform locations of one program, looked up by name on first use and
+// kept: the names every pass is sent, uImages[i], and the string-table names
+// of constants and tracks. They belong to `program`; a slot that holds
+// another program starts afresh.
+enum FixedUniform { ResolutionUniform, SecondsUniform, BeatsUniform, ViewUniform, FrustumUniform, FixedUniformCount };
+constexpr GLint UnknownLocation = -2;  // not looked up yet (GL's own "none" is -1)
+
+struct UniformLocations {
+  GLuint program = 0;
+  GLint fixed[FixedUniformCount];
+  GLint images[MaxPassInputs];
+  GLint named[StringCount];
+};
+
 struct RenderState {
   // The render size: every screen-relative target derives from it. Target 0
   // is ScreenFramebuffer, which is 0 when the picture goes straight to a
@@ -18,6 +32,7 @@ struct RenderState {
   GLuint ScreenFramebuffer = 0;
 
   GLuint Programs[ProgramCount] = {};
+  UniformLocations Locations[ProgramCount] = {};
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
 
