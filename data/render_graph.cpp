@@ -2,6 +2,8 @@
 
 #include "data/string_table.h"
 
+// Target 18's size is the lens-dirt shader's grid of spot lists: 45 cells
+// across of 4 texels each, 20 cells high.
 const RenderTarget RenderTargets[TargetCount] = {
     {0, 0, 0, 0, 0},        // 0  the screen (no descriptor)
     {1, 0, 0, 1, 1},        // 1  lens-dirt image             texture 0
@@ -21,9 +23,11 @@ const RenderTarget RenderTargets[TargetCount] = {
     {1, 0, 0, 32, 0},       // 15 bloom 1/32 blur partner     texture 16
     {1, 0, 0, 64, 0},       // 16 bloom 1/64                  texture 17
     {1, 0, 0, 64, 0},       // 17 bloom 1/64 blur partner     texture 18
+    {1, 180, 20, 1, 1},     // 18 lens-dirt spot lists        texture 19
 };
 
-// Key-pool offsets of the constant values below.
+// Key-pool offsets of the constant values below. The lens dirt's two passes
+// share the blur gain's 1 and 0.
 enum : int32_t {
   Horizontal = 0,  // uDirection (1, 0)
   Vertical = 1,    // uDirection (0, 1)
@@ -31,6 +35,8 @@ enum : int32_t {
   SizeTwo = 3,     // uBlurSize 2
   SizeThree = 4,   // uBlurSize 3
   GainZero = 5,    // g 0
+  BuildSpotLists = GainOne,  // uBuildSpotLists 1
+  DrawSpots = GainZero,      // uBuildSpotLists 0
 };
 const float PassConstantValues[PassConstantValueCount] = {1, 0, 1, 2, 3, 0};
 
@@ -89,6 +95,7 @@ const Pass Passes[PassCount] = {
     {19, 5},  // 51 World C reflections
     {20, 6},  // 52 World C reflection composite
     {21, 4},  // 53 kaleidoscope, World C settings
+    {0, 18},  // 54 lens-dirt spot lists (render-once), before pass 0
 };
 
 // Units 0 to 2 of the G-buffer passes only place the noise texture on unit 3.
@@ -97,7 +104,7 @@ const Pass Passes[PassCount] = {
 #define COMPOSITE_INPUTS {2, {3, 6}}
 
 const PassInputs PassInputLists[PassCount] = {
-    {0, {}},            // 0
+    {1, {19}},          // 0  the spot lists
     {0, {}},            // 1
     GBUFFER_INPUTS,     // 2
     REFLECTION_INPUTS,  // 3
@@ -127,6 +134,7 @@ const PassInputs PassInputLists[PassCount] = {
     REFLECTION_INPUTS,  // 51
     COMPOSITE_INPUTS,   // 52
     {1, {7}},           // 53
+    {0, {}},            // 54
 };
 
 #undef GBUFFER_INPUTS
@@ -143,7 +151,8 @@ const PassInputs PassInputLists[PassCount] = {
   BLUR(Horizontal, SizeThree, GainZero), BLUR(Vertical, SizeThree, GainZero)
 
 const PassConstants PassConstantLists[PassCount] = {
-    NONE, NONE, NONE, NONE,                      // 0-3
+    {1, {{NameBuildSpotLists, DrawSpots, 1}}},   // 0
+    NONE, NONE, NONE,                            // 1-3
     BLUR(Horizontal, SizeTwo, GainOne),          // 4
     BLUR(Vertical, SizeTwo, GainOne),            // 5
     BLUR(Horizontal, SizeThree, GainOne),        // 6
@@ -157,21 +166,24 @@ const PassConstants PassConstantLists[PassCount] = {
     NONE, BLOOM_BLURS,                           // 38-42
     NONE, NONE, NONE,                            // 43-45
     NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE,  // 46-53
+    {1, {{NameBuildSpotLists, BuildSpotLists, 1}}},  // 54
 };
 
 #undef BLUR
 #undef NONE
 #undef BLOOM_BLURS
 
-// The shared post-processing chain of every list: passes 10 to 45.
+// Every list starts with the render-once passes (the lens dirt's spot lists
+// before the lens dirt that reads them, then the noise texture) and ends with
+// the shared post-processing chain, passes 10 to 45.
 #define POST_CHAIN \
   10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, \
   28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45
 
 const int32_t PassListStorage[PassListStorageSize] = {
-    46, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, POST_CHAIN,     // A: World A
-    46, 0, 1, 46, 47, 4, 5, 6, 7, 48, 49, POST_CHAIN, // B: World B
-    46, 0, 1, 50, 51, 4, 5, 6, 7, 52, 53, POST_CHAIN, // C: World C
+    47, 54, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, POST_CHAIN,     // A: World A
+    47, 54, 0, 1, 46, 47, 4, 5, 6, 7, 48, 49, POST_CHAIN, // B: World B
+    47, 54, 0, 1, 50, 51, 4, 5, 6, 7, 52, 53, POST_CHAIN, // C: World C
 };
 
 #undef POST_CHAIN

@@ -1,12 +1,12 @@
-// The render graph as data: 17 render-target descriptors, 54 passes with their
+// The render graph as data: 18 render-target descriptors, 55 passes with their
 // programs, targets, inputs and constants, and the three pass lists that the
 // scenes name. graph/ walks these tables; nothing here is code.
 #pragma once
 #include <cstdint>
 
-constexpr int TargetCount = 18;   // target 0 is the screen and has no descriptor
-constexpr int TextureCount = 19;
-constexpr int PassCount = 54;
+constexpr int TargetCount = 19;   // target 0 is the screen and has no descriptor
+constexpr int TextureCount = 20;
+constexpr int PassCount = 55;
 constexpr int MaxAttachments = 8;
 constexpr int MaxPassInputs = 8;
 constexpr int MaxPassConstants = 3;
@@ -48,9 +48,9 @@ extern const PassConstants PassConstantLists[PassCount];
 // Each list is its pass count followed by its pass numbers. A scene's
 // pass-list start indexes from PassListOrigin, and the count sits one element
 // before the start.
-constexpr int PassListStorageSize = 3 * 47;
+constexpr int PassListStorageSize = 3 * 48;
 constexpr int PassListOrigin = 1;
-constexpr int32_t PassListA = 0, PassListB = 47, PassListC = 94;
+constexpr int32_t PassListA = 0, PassListB = 48, PassListC = 96;
 extern const int32_t PassListStorage[PassListStorageSize];
 
 // The pass constants' values, placed at the start of the key pool.

@@ -50,4 +50,5 @@ const char* const StringTable[StringCount] = {
     "uFogMode",                    // 44
     "uDoorColor",                  // 45
     "uDoorRingAnim",               // 46
+    "uBuildSpotLists",             // 47
 };

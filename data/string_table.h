@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int StringCount = 47;
+constexpr int StringCount = 48;
 extern const char* const StringTable[StringCount];
 
 // String-table indices of the uniform names the host and the data refer to.
@@ -14,6 +14,7 @@ enum StringIndex : int32_t {
   NameBlurGain = 14,  // "g"
   NameOrigin = 25,
   NameAngles = 26,
+  NameBuildSpotLists = 47,
 };
 
 constexpr int ProgramCount = 22;

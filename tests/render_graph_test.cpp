@@ -26,6 +26,7 @@ TEST(RenderTargets, SizesDivideTheScreenWithTruncation) {
       {0, 1280, 720, 1280, 720},  {1, 1280, 720, 1280, 720}, {2, 1280, 720, 1024, 1024}, {2, 160, 90, 1024, 1024},
       {7, 1280, 720, 640, 360},   {3, 1280, 720, 160, 90},   {12, 1280, 720, 80, 45},    {14, 1280, 720, 40, 22},
       {16, 1280, 720, 20, 11},    {16, 160, 90, 2, 1},       {17, 100, 50, 1, 0},        {4, 161, 91, 161, 91},
+      {18, 1280, 720, 180, 20},   {18, 4, 2, 180, 20},
   };
   for (const Case& c : cases) {
     const TargetExtent size = TargetSize(c.target, c.screenWidth, c.screenHeight);
@@ -37,24 +38,25 @@ TEST(RenderTargets, SizesDivideTheScreenWithTruncation) {
 TEST(RenderTargets, TexturesFollowTheAttachmentCounts) {
   struct Case {
     int target, attachment, texture;
-  } cases[] = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {4, 0, 3}, {4, 2, 5}, {5, 0, 6}, {11, 0, 12}, {17, 0, 18}};
+  } cases[] = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {4, 0, 3}, {4, 2, 5}, {5, 0, 6}, {11, 0, 12}, {17, 0, 18}, {18, 0, 19}};
   for (const Case& c : cases) EXPECT_EQ(TextureIndex(c.target, c.attachment), c.texture) << "target " << c.target;
   int attachments = 0;
   for (int t = 1; t < TargetCount; ++t) attachments += RenderTargets[t].attachments;
   EXPECT_EQ(attachments, TextureCount);
 }
 
-TEST(RenderGraph, ListsHoldFortySixPassesOfTheirWorld) {
+TEST(RenderGraph, ListsHoldFortySevenPassesOfTheirWorld) {
   struct Case {
     int32_t start;
     std::vector<int> world;  // G-buffer, reflections, composite, copy or kaleidoscope
   } cases[] = {{PassListA, {2, 3, 8, 9}}, {PassListB, {46, 47, 48, 49}}, {PassListC, {50, 51, 52, 53}}};
   for (const Case& c : cases) {
     const std::vector<int> list = PassList(c.start);
-    ASSERT_EQ(list.size(), 46u) << "list at " << c.start;
-    const std::vector<int> expected_head = {0, 1, c.world[0], c.world[1], 4, 5, 6, 7, c.world[2], c.world[3]};
-    EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + 10), expected_head);
-    for (int i = 10; i < 46; ++i) EXPECT_EQ(list[i], i) << "shared chain, list at " << c.start;
+    ASSERT_EQ(list.size(), 47u) << "list at " << c.start;
+    const std::vector<int> expected_head = {54, 0, 1, c.world[0], c.world[1], 4, 5, 6, 7, c.world[2], c.world[3]};
+    EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + 11), expected_head)
+        << "the lens dirt's spot lists, the lens dirt, the noise texture, then the world; list at " << c.start;
+    for (int i = 10; i < 46; ++i) EXPECT_EQ(list[i + 1], i) << "shared chain, list at " << c.start;
   }
 }
 
@@ -80,15 +82,26 @@ TEST(RenderGraph, EveryPassReadsOnlyWhatIsAlreadyWritten) {
   }
 }
 
-TEST(RenderGraph, ConstantsNameBlurUniformsAndPoolValues) {
+TEST(RenderGraph, ConstantsNameBlurAndLensDirtUniformsAndPoolValues) {
   for (int pass = 0; pass < PassCount; ++pass) {
     const PassConstants& constants = PassConstantLists[pass];
     const bool blur = Passes[pass].program == 4;
-    ASSERT_EQ(constants.count, blur ? 3 : 0) << "pass " << pass;
+    const bool lensDirt = Passes[pass].program == 0;
+    ASSERT_EQ(constants.count, blur ? 3 : lensDirt ? 1 : 0) << "pass " << pass;
     for (int c = 0; c < constants.count; ++c) {
       const PassConstant& k = constants.entries[c];
       EXPECT_GE(k.offset, 0);
       EXPECT_LE(k.offset + k.components, PassConstantValueCount) << "pass " << pass;
+    }
+    if (lensDirt) {
+      const bool buildsSpotLists = Passes[pass].target == 18;
+      EXPECT_STREQ(StringTable[constants.entries[0].name], "uBuildSpotLists") << "pass " << pass;
+      EXPECT_EQ(constants.entries[0].components, 1) << "pass " << pass;
+      EXPECT_EQ(PassConstantValues[constants.entries[0].offset], buildsSpotLists ? 1.0f : 0.0f) << "pass " << pass;
+      const PassInputs& inputs = PassInputLists[pass];
+      ASSERT_EQ(inputs.count, buildsSpotLists ? 0 : 1) << "pass " << pass;
+      if (!buildsSpotLists) EXPECT_EQ(inputs.textures[0], TextureIndex(18, 0)) << "the image reads the spot lists";
+      continue;
     }
     if (!blur) continue;
     EXPECT_STREQ(StringTable[constants.entries[0].name], "uDirection");

@@ -100,7 +100,7 @@ TEST(ProductionTimeline, HasTwentyContiguousScenesOverFourHundredEightBeats) {
   EXPECT_EQ(SceneStart(t, 0), 0);
   EXPECT_EQ(SceneEnd(t, 19), 408);
   for (int32_t m = 1; m < t.sceneCount; ++m) EXPECT_EQ(SceneStart(t, m), SceneEnd(t, m - 1)) << "scene " << m;
-  const int32_t lists[20] = {94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 94, 0, 0, 47, 47, 47, 47, 47, 47};
+  const int32_t lists[20] = {96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 0, 0, 48, 48, 48, 48, 48, 48};
   for (int32_t m = 0; m < 20; ++m) EXPECT_EQ(t.scenePassLists[m], lists[m]) << "scene " << m;
   // Pass constants sit at the start of the pool.
   for (int i = 0; i < PassConstantValueCount; ++i) EXPECT_EQ(t.keyPool[i], PassConstantValues[i]);

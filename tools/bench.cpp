@@ -102,6 +102,13 @@ int Startup(int width, int height) {
   }
   std::printf("| render targets | %.1f |\n", MsSince(start));
 
+  // llvmpipe gives the first timer query of a context that has drawn nothing
+  // a start of 0, and so the time since boot: draw once first, as the
+  // loading screen does in the player.
+  glBindFramebuffer(GL_FRAMEBUFFER, engine.render.ScreenFramebuffer);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+
   engine.render.profiler = &profiler;
   start = Clock::now();
   RenderFrame(engine.render, 0.0f, 0.0f, true);
@@ -110,7 +117,16 @@ int Startup(int width, int height) {
   FinishProfile(profiler);
   const FrameGroupStats& precalc = profiler.groups[PrecalcGroup];
   std::printf("| precalc frame (wall clock) | %.1f |\n", precalcMs);
-  std::printf("| of which lens-dirt generator (GPU) | %.1f |\n", precalc.passes[0].MeanMs());
+  // The lens dirt is two passes of program 0: the spot lists per grid cell
+  // (into their own small target), then the image.
+  double lensDirtMs = 0, spotListsMs = 0;
+  for (int pass = 0; pass < PassCount; ++pass) {
+    if (Passes[pass].program != 0) continue;
+    lensDirtMs += precalc.passes[pass].MeanMs();
+    if (Passes[pass].target != 1) spotListsMs += precalc.passes[pass].MeanMs();
+  }
+  std::printf("| of which lens-dirt generator (GPU) | %.1f |\n", lensDirtMs);
+  std::printf("| of which its spot lists (GPU) | %.1f |\n", spotListsMs);
   std::printf("| of which noise-texture generator (GPU) | %.1f |\n", precalc.passes[1].MeanMs());
 
   start = Clock::now();
