@@ -17,6 +17,11 @@ enum StringIndex : int32_t {
   NameBuildSpotLists = 47,
 };
 
+// String-table indices of fragments the host looks for in recipes.
+enum FragmentIndex : int32_t {
+  DofLibraryFragment = 18,
+};
+
 constexpr int ProgramCount = 22;
 constexpr int SourceCount = 106;
 

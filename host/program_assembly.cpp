@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -28,9 +29,38 @@ void ReportLinkFailure(GLuint program, const char* what) {
 }
 
 GLuint StartRecipe(int program) {
-  const char* sources[SourceCount];
-  const int count = RecipeSources(program, sources);
-  return glCreateShaderProgramv(GL_FRAGMENT_SHADER, count, sources);
+  const std::vector<std::string> sources = RecipeSources(program);
+  std::vector<const char*> texts;
+  for (const std::string& source : sources) texts.push_back(source.c_str());
+  return glCreateShaderProgramv(GL_FRAGMENT_SHADER, GLsizei(texts.size()), texts.data());
+}
+
+bool Uses(const ProgramRecipe& recipe, int32_t fragment) {
+  for (int i = 0; i < recipe.count; ++i)
+    if (SourceRecipe[recipe.first + i] == fragment) return true;
+  return false;
+}
+
+bool Named(const char* name) {
+  for (int i = 0; i < StringCount; ++i)
+    if (std::strcmp(StringTable[i], name) == 0) return true;
+  return false;
+}
+
+// Tracks and pass constants name their uniforms by string-table index, so a
+// uniform the table has no entry for is never sent and keeps its default for
+// good. The depth of field's four focus settings are such uniforms today
+// (all 0, so both of its passes copy); compiled as constants, the gathers
+// the driver would otherwise run under a false condition drop out.
+bool DofFocusFixed() {
+  for (const char* name : {"uSharpDist", "uSharpRange", "uBlurFalloff", "uMaxBlur"})
+    if (Named(name)) return false;
+  return true;
+}
+
+std::string RecipeSettings(int program) {
+  const bool dof = Uses(ProgramRecipes[program], DofLibraryFragment);
+  return dof && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
 }
 
 std::string ProgramName(int program) { return "program " + std::to_string(program); }
@@ -83,10 +113,19 @@ void CompileInParallel(Engine& engine) {
 
 }  // namespace
 
-int RecipeSources(int program, const char* sources[SourceCount]) {
+std::vector<std::string> RecipeSources(int program) {
   const ProgramRecipe& recipe = ProgramRecipes[program];
-  for (int i = 0; i < recipe.count; ++i) sources[i] = StringTable[SourceRecipe[recipe.first + i]];
-  return recipe.count;
+  std::vector<std::string> sources;
+  for (int i = 0; i < recipe.count; ++i) sources.emplace_back(StringTable[SourceRecipe[recipe.first + i]]);
+  const std::string settings = RecipeSettings(program);
+  if (!settings.empty()) {
+    // The first fragment opens with its #version line, which must stay first.
+    const size_t lineEnd = sources[0].find('\n') + 1;
+    sources.insert(sources.begin() + 1, sources[0].substr(lineEnd));
+    sources[0].resize(lineEnd);
+    sources.insert(sources.begin() + 1, settings);
+  }
+  return sources;
 }
 
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {

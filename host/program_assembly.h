@@ -4,6 +4,9 @@
 #pragma once
 #include <epoxy/gl.h>
 
+#include <string>
+#include <vector>
+
 #include "data/string_table.h"
 
 struct Engine;
@@ -12,8 +15,9 @@ struct Engine;
 // the driver's log, and the handle is still returned: its passes then draw
 // nothing useful and the frame goes on.
 // The fragments of recipe `program`, in order, as the compiler receives
-// them; returns their count.
-int RecipeSources(int program, const char* sources[SourceCount]);
+// them: the string-table fragments, and the recipe's settings (a #define
+// line, when it has any) right after the first fragment's #version line.
+std::vector<std::string> RecipeSources(int program);
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what);
 GLuint CompileRecipe(int program);
 // The compile loop: every program, one loading step as each completes. Where

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gl_harness.h"
+#include "host/program_assembly.h"
 
 namespace {
 
@@ -39,8 +40,25 @@ ShaderOutput RunPass(const char* main, const Focus& focus, int w, int h, const s
 struct Pass {
   const char* name;
   const char* main;
+  int program;  // the demo's program for the pass
 };
-const Pass Passes[] = {{"vertical", DofVerticalMain}, {"hexagonal", DofHexMain}};
+const Pass Passes[] = {{"vertical", DofVerticalMain, 8}, {"hexagonal", DofHexMain, 9}};
+
+// The pass's program as the demo assembles it: no track or pass constant can
+// name the focus settings, so they are compiled as the constants 0.
+ShaderOutput RunAssembled(const Pass& pass, int w, int h, const std::vector<float>& rgba) {
+  const std::vector<std::string> fragments = RecipeSources(pass.program);
+  ShaderRun run;
+  for (const std::string& fragment : fragments) run.sources.push_back(fragment.c_str());
+  run.width = w;
+  run.height = h;
+  run.inputs = {MakeFloatTexture(w, h, rgba)};
+  run.uniforms = [](GLuint program) {
+    SetUniform(program, "uSeconds", 37.25f);
+    EXPECT_EQ(glGetUniformLocation(program, "uMaxBlur"), -1) << "the focus settings are constants";
+  };
+  return RunShader(run);
+}
 
 // Distances on a pseudo-random pattern, including 0 (which divides 0 by 0
 // in the plain formula) and very near and very far ones, next to each other
@@ -53,17 +71,20 @@ TEST(PostDof, WithTheProductionsZerosBothPassesCopyWithColourClampedAtZero) {
     return Pixel{float(x) * 0.21f - 1.0f, float(y % 5) * 1.7f, std::sin(float(x + y)) * 3.0f, distances[k]};
   });
   for (const Pass& pass : Passes) {
-    const ShaderOutput out = RunPass(pass.main, Focus{}, w, h, rgba);
-    ASSERT_TRUE(out.linked) << out.log;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const float* in = &rgba[(size_t(y) * w + x) * 4];
-        const Pixel got = out.At(x, y);
-        const std::string at = std::string(pass.name) + " pass, pixel " + std::to_string(x) + ", " +
-                               std::to_string(y) + ", distance " + std::to_string(in[3]);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(got[c], std::max(in[c], 0.0f)) << at << ", channel " << c;
-        EXPECT_EQ(got[3], in[3]) << at;
-      }
+    for (const bool assembled : {false, true}) {
+      const ShaderOutput out = assembled ? RunAssembled(pass, w, h, rgba) : RunPass(pass.main, Focus{}, w, h, rgba);
+      ASSERT_TRUE(out.linked) << out.log;
+      const std::string how = assembled ? " pass as the demo assembles it" : " pass, focus uniforms 0";
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const float* in = &rgba[(size_t(y) * w + x) * 4];
+          const Pixel got = out.At(x, y);
+          const std::string at = pass.name + how + ", pixel " + std::to_string(x) + ", " + std::to_string(y) +
+                                 ", distance " + std::to_string(in[3]);
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(got[c], std::max(in[c], 0.0f)) << at << ", channel " << c;
+          EXPECT_EQ(got[3], in[3]) << at;
+        }
+    }
   }
 }
 

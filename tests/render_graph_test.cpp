@@ -100,7 +100,9 @@ TEST(RenderGraph, ConstantsNameBlurAndLensDirtUniformsAndPoolValues) {
       EXPECT_EQ(PassConstantValues[constants.entries[0].offset], buildsSpotLists ? 1.0f : 0.0f) << "pass " << pass;
       const PassInputs& inputs = PassInputLists[pass];
       ASSERT_EQ(inputs.count, buildsSpotLists ? 0 : 1) << "pass " << pass;
-      if (!buildsSpotLists) EXPECT_EQ(inputs.textures[0], TextureIndex(18, 0)) << "the image reads the spot lists";
+      if (!buildsSpotLists) {
+        EXPECT_EQ(inputs.textures[0], TextureIndex(18, 0)) << "the image reads the spot lists";
+      }
       continue;
     }
     if (!blur) continue;

@@ -90,7 +90,9 @@ TEST(SceneLookup, BoundariesAndTheEndOfTheTimeline) {
   for (const Case& c : cases) {
     const SceneAt at = FindScene(ProductionTimeline, c.beat);
     EXPECT_EQ(at.scene, c.scene) << "beat " << c.beat;
-    if (c.scene >= 0) EXPECT_FLOAT_EQ(at.localBeat, c.local) << "beat " << c.beat;
+    if (c.scene >= 0) {
+      EXPECT_FLOAT_EQ(at.localBeat, c.local) << "beat " << c.beat;
+    }
   }
 }
 

@@ -10,10 +10,20 @@
 uniform vec2 uResolution;
 uniform sampler2D uImages[1];
 uniform float uSeconds;
+// The focus settings. Where nothing can ever send them (DOF_FOCUS_FIXED, set
+// by the program assembly), they are their default 0 as constants, and the
+// compiler keeps only the copy that CopyWhenSharp makes.
+#ifdef DOF_FOCUS_FIXED
+const float uSharpDist = 0.0;
+const float uSharpRange = 0.0;
+const float uBlurFalloff = 0.0;
+const float uMaxBlur = 0.0;
+#else
 uniform float uSharpDist;   // distance in perfect focus
 uniform float uSharpRange;  // half-width of the sharp zone around it
 uniform float uBlurFalloff; // distance over which the blur grows to its maximum
 uniform float uMaxBlur;     // largest diameter, in pixels
+#endif
 out vec4 c;
 
 // Blur diameter: 0 inside the sharp zone (its border included), rising

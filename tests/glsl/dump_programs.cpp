@@ -15,10 +15,8 @@ namespace {
 // glCreateShaderProgramv takes the fragments as separate strings of one
 // shader, which the compiler reads as if they were joined with nothing between.
 std::string RecipeSource(int program) {
-  const char* sources[SourceCount];
-  const int count = RecipeSources(program, sources);
   std::string source;
-  for (int i = 0; i < count; ++i) source += sources[i];
+  for (const std::string& fragment : RecipeSources(program)) source += fragment;
   return source;
 }
 
