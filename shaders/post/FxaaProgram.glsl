@@ -18,21 +18,21 @@ const float END_FRACTION = 0.25;         // share of the gradient that ends an e
 
 float Luma(vec2 p) { return dot(texture(uImages[0], p).rgb, LUMA); }
 
-// One step of the edge-end search: moves each end that has not yet found the
-// edge's end by q texels along the edge, and re-reads it unless this was the
-// last step. Returns whether the search goes on.
-bool SearchStep(float q, bool last, vec2 along, float halfPair, float gradientScaled,
-                inout vec2 posN, inout vec2 posP, inout float endN, inout float endP)
-{
-    bool doneN = abs(endN) >= gradientScaled;
-    bool doneP = abs(endP) >= gradientScaled;
-    if (!doneN) posN -= along * q;
-    if (!doneP) posP += along * q;
-    if ((doneN && doneP) || last) return false;
-    if (!doneN) endN = Luma(posN) - halfPair;
-    if (!doneP) endP = Luma(posP) - halfPair;
-    return true;
-}
+// The reads an edge pixel makes after its first five, one per turn of the
+// loop in main: the four corners, both ends of the edge, then the ends again
+// as the search moves them outwards. A software rasterizer runs every line
+// for every pixel of a block, the ones a condition leaves out included, so a
+// pixel that is no edge would pay for all of these reads if they were
+// written out in turn; in a loop it pays for one turn.
+const int READ_CORNERS = 0;  // turns 0 to 3, in the order of CORNERS
+const int READ_END_N = 4;
+const int READ_END_P = 5;
+const int SEARCH = 6;        // a step of the search, re-reading the ends it moved
+const int DONE = 7;
+const vec2 CORNERS[4] = vec2[4](vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0));
+// How far each step of the search moves the ends, in texels; after the last
+// step's move the ends are not read again.
+const float SEARCH_STEPS[4] = float[4](1.5, 2.0, 4.0, 12.0);
 
 void main()
 {
@@ -49,61 +49,114 @@ void main()
     float rangeMax = max(M, max(max(up, down), max(left, right)));
     float rangeMin = min(M, min(min(up, down), min(left, right)));
     float range = rangeMax - rangeMin;
-    if (range < max(EDGE_THRESHOLD_MIN, rangeMax * EDGE_THRESHOLD))
+    bool edge = !(range < max(EDGE_THRESHOLD_MIN, rangeMax * EDGE_THRESHOLD));
+
+    float corner[4] = float[4](0.0, 0.0, 0.0, 0.0);  // downLeft, upRight, downRight, upLeft
+    bool horizontal = false;
+    vec2 across = vec2(0.0);
+    vec2 along = vec2(0.0);
+    float subpixF = 0.0;
+    float gradientScaled = 0.0;
+    float halfPair = 0.0;
+    bool centreBelow = false;
+    vec2 posN = pos;
+    vec2 posP = pos;
+    float endN = 0.0;
+    float endP = 0.0;
+    int stage = edge ? READ_CORNERS : DONE;
+    int step = 0;
+    bool pendingN = false;
+    bool pendingP = false;
+    for (;;)
     {
-        outColor0 = centre;
-        return;
+        // A step of the search begins: each end that has not found the
+        // edge's end moves on and is read again, unless this was the last
+        // step or both have found it.
+        if (stage == SEARCH && !pendingN && !pendingP)
+        {
+            bool doneN = abs(endN) >= gradientScaled;
+            bool doneP = abs(endP) >= gradientScaled;
+            if (!doneN) posN -= along * SEARCH_STEPS[step];
+            if (!doneP) posP += along * SEARCH_STEPS[step];
+            if ((doneN && doneP) || step == 3)
+                stage = DONE;
+            pendingN = !doneN;
+            pendingP = !doneP;
+            ++step;
+        }
+        if (stage == DONE) break;
+
+        bool readN = stage == READ_END_N || (stage == SEARCH && pendingN);
+        vec2 at = stage < READ_END_N ? pos + CORNERS[min(stage, 3)] * c : readN ? posN : posP;
+        float luma = Luma(at);
+
+        if (stage < READ_END_N)
+        {
+            corner[min(stage, 3)] = luma;
+            ++stage;
+        }
+        else if (readN)
+        {
+            endN = luma - halfPair;
+            pendingN = false;
+            stage = stage == READ_END_N ? READ_END_P : SEARCH;
+        }
+        else
+        {
+            endP = luma - halfPair;
+            pendingP = false;
+            stage = SEARCH;
+        }
+
+        if (stage == READ_END_N)
+        {
+            // The corners are in: which way the edge runs, which neighbour
+            // lies across it, and where the search starts.
+            float downLeft = corner[0];
+            float upRight = corner[1];
+            float downRight = corner[2];
+            float upLeft = corner[3];
+
+            // Second differences down the three columns against along the three rows.
+            float columns = abs(upLeft + downLeft - 2.0 * left) + 2.0 * abs(up + down - 2.0 * M)
+                          + abs(upRight + downRight - 2.0 * right);
+            float rows = abs(upLeft + upRight - 2.0 * up) + 2.0 * abs(left + right - 2.0 * M)
+                       + abs(downLeft + downRight - 2.0 * down);
+            horizontal = columns >= rows;
+
+            float negative = horizontal ? down : left;
+            float positive = horizontal ? up : right;
+            float stepLength = horizontal ? c.y : c.x;
+
+            float gradNeg = negative - M;
+            float gradPos = positive - M;
+            float gradient = max(abs(gradNeg), abs(gradPos));
+
+            float average = (2.0 * (up + down + left + right) + (downLeft + upRight + downRight + upLeft)) * (1.0 / 12.0);
+            float subpixC = clamp(abs(average - M) / range, 0.0, 1.0);
+
+            float pairLuma;
+            if (abs(gradPos) < abs(gradNeg))
+            {
+                stepLength = -stepLength;
+                pairLuma = negative + M;
+            }
+            else
+                pairLuma = positive + M;
+
+            across = horizontal ? vec2(0.0, stepLength) : vec2(stepLength, 0.0);
+            along = horizontal ? vec2(c.x, 0.0) : vec2(0.0, c.y);
+            vec2 posB = pos + across * 0.5;
+
+            subpixF = (3.0 - 2.0 * subpixC) * subpixC * subpixC;
+            gradientScaled = gradient * END_FRACTION;
+            halfPair = pairLuma * 0.5;
+            centreBelow = M - halfPair < 0.0;
+
+            posN = posB - along;
+            posP = posB + along;
+        }
     }
-
-    float downLeft = Luma(pos + vec2(-c.x, -c.y));
-    float upRight = Luma(pos + vec2(c.x, c.y));
-    float downRight = Luma(pos + vec2(c.x, -c.y));
-    float upLeft = Luma(pos + vec2(-c.x, c.y));
-
-    // Second differences down the three columns against along the three rows.
-    float columns = abs(upLeft + downLeft - 2.0 * left) + 2.0 * abs(up + down - 2.0 * M)
-                  + abs(upRight + downRight - 2.0 * right);
-    float rows = abs(upLeft + upRight - 2.0 * up) + 2.0 * abs(left + right - 2.0 * M)
-               + abs(downLeft + downRight - 2.0 * down);
-    bool horizontal = columns >= rows;
-
-    float negative = horizontal ? down : left;
-    float positive = horizontal ? up : right;
-    float stepLength = horizontal ? c.y : c.x;
-
-    float gradNeg = negative - M;
-    float gradPos = positive - M;
-    float gradient = max(abs(gradNeg), abs(gradPos));
-
-    float average = (2.0 * (up + down + left + right) + (downLeft + upRight + downRight + upLeft)) * (1.0 / 12.0);
-    float subpixC = clamp(abs(average - M) / range, 0.0, 1.0);
-
-    float pairLuma;
-    if (abs(gradPos) < abs(gradNeg))
-    {
-        stepLength = -stepLength;
-        pairLuma = negative + M;
-    }
-    else
-        pairLuma = positive + M;
-
-    vec2 across = horizontal ? vec2(0.0, stepLength) : vec2(stepLength, 0.0);
-    vec2 along = horizontal ? vec2(c.x, 0.0) : vec2(0.0, c.y);
-    vec2 posB = pos + across * 0.5;
-
-    float subpixF = (3.0 - 2.0 * subpixC) * subpixC * subpixC;
-    float gradientScaled = gradient * END_FRACTION;
-    float halfPair = pairLuma * 0.5;
-    bool centreBelow = M - halfPair < 0.0;
-
-    vec2 posN = posB - along;
-    vec2 posP = posB + along;
-    float endN = Luma(posN) - halfPair;
-    float endP = Luma(posP) - halfPair;
-    if (SearchStep(1.5, false, along, halfPair, gradientScaled, posN, posP, endN, endP)
-        && SearchStep(2.0, false, along, halfPair, gradientScaled, posN, posP, endN, endP)
-        && SearchStep(4.0, false, along, halfPair, gradientScaled, posN, posP, endN, endP))
-        SearchStep(12.0, true, along, halfPair, gradientScaled, posN, posP, endN, endP);
 
     float dstN = horizontal ? pos.x - posN.x : pos.y - posN.y;
     float dstP = horizontal ? posP.x - pos.x : posP.y - pos.y;
@@ -113,5 +166,5 @@ void main()
 
     float subpixH = subpixF * subpixF * SUBPIX;
     float offset = max(offsetGood, subpixH);
-    outColor0 = texture(uImages[0], pos + across * offset);
+    outColor0 = edge ? texture(uImages[0], pos + across * offset) : centre;
 }
