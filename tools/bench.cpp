@@ -9,11 +9,14 @@
 //       one beat in the middle of every scene: milliseconds per frame (wall
 //       clock with glFinish, median of the runs after one warm-up frame),
 //       the scene passes' and the post chain's shares of the GPU time, the
-//       host's CPU time per frame, and the peak resident memory
+//       host's CPU time per frame (the calling thread, driver included) and
+//       the engine's own part of it (the same frame without its draws), and
+//       the peak resident memory
 //
 // Wall-clock figures include the driver's first-use work; GPU figures come
 // from the same timer queries as --profile.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <CLI/CLI.hpp>
 
@@ -44,6 +47,12 @@ double MsSince(Clock::time_point start) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double ThreadCpuMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 double PeakResidentMb() {
@@ -153,9 +162,11 @@ int Frames(int width, int height, int runs) {
   static PassProfiler profiler;
   InitProfiler(profiler, ProductionTimeline.sceneCount);
   const Timeline& timeline = ProductionTimeline;
-  std::printf("| scene | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-  std::vector<double> all, sceneShares, postShares, hostShares;
+  std::printf(
+      "| scene | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share | engine's own ms | "
+      "engine's own share |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::vector<double> all, sceneShares, postShares, hostShares, engineShares;
   for (int scene = 0; scene < timeline.sceneCount; ++scene) {
     const float beat = MiddleBeat(timeline, scene);
     const float seconds = beat / BeatsPerSecond;
@@ -173,6 +184,16 @@ int Frames(int width, int height, int runs) {
     FinishProfile(profiler);
     engine.render.profiler = nullptr;
 
+    // The engine's own share of the host's time: the same frame without a
+    // draw (track evaluation, camera, uniform uploads). The rest of the host
+    // CPU is the driver's, on the calling thread.
+    std::vector<double> engineMs;
+    for (int run = 0; run < runs; ++run) {
+      const double start = ThreadCpuMs();
+      ReplayUniforms(engine.render, seconds, beat);
+      engineMs.push_back(ThreadCpuMs() - start);
+    }
+
     const FrameGroupStats& group = profiler.groups[1 + scene];
     double sceneMs = 0, postMs = 0;
     for (int pass = 0; pass < PassCount; ++pass) (IsScenePass(pass) ? sceneMs : postMs) += group.passes[pass].MeanMs();
@@ -183,12 +204,14 @@ int Frames(int width, int height, int runs) {
     sceneShares.push_back(100 * sceneMs / gpuMs);
     postShares.push_back(100 * postMs / gpuMs);
     hostShares.push_back(100 * hostMs / frameMs);
-    std::printf("| %d | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% |\n", scene, double(beat), frameMs,
-                sceneShares.back(), postShares.back(), hostMs, hostShares.back());
+    engineShares.push_back(100 * Median(engineMs) / frameMs);
+    std::printf("| %d | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% | %.3f | %.3f %% |\n", scene, double(beat),
+                frameMs, sceneShares.back(), postShares.back(), hostMs, hostShares.back(), Median(engineMs),
+                engineShares.back());
     std::fflush(stdout);
   }
-  std::printf("| **median** | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** |\n", Median(all),
-              Median(sceneShares), Median(postShares), Median(hostShares));
+  std::printf("| **median** | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** | | **%.3f %%** |\n", Median(all),
+              Median(sceneShares), Median(postShares), Median(hostShares), Median(engineShares));
   std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
   return 0;
 }
