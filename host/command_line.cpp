@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr int LargestSide = 65536;
 constexpr double TimelineBeats = 408;
 constexpr double SlowestSpeed = 0.01, FastestSpeed = 1000;
 constexpr int BadCommandLine = 2;
+constexpr int MostFramesPerSecond = 1000;
+constexpr int MostShards = 100000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -40,6 +44,22 @@ std::string CheckBeat(const std::string& option, const std::string& text, double
   return "";
 }
 
+// The end of a range of beats, (0, 408].
+std::string CheckEndBeat(const std::string& option, const std::string& text, double& beat) {
+  if (!ParseDecimal(text, beat)) return NotADecimal(option, text);
+  if (beat <= 0 || beat > TimelineBeats) return option + ": beat " + text + " lies outside the timeline (0 to 408)";
+  return "";
+}
+
+std::string CheckFps(const std::string& text, int& fps) {
+  size_t digits = 0;
+  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  if (digits == 0 || digits != text.size() || digits > 4) return "--fps: \"" + text + "\" is not a whole number";
+  fps = std::atoi(text.c_str());
+  if (fps < 1 || fps > MostFramesPerSecond) return "--fps: " + text + " lies outside 1 to 1000";
+  return "";
+}
+
 std::string CheckSpeed(const std::string& text, double& speed) {
   if (!ParseDecimal(text, speed)) return NotADecimal("--speed", text);
   if (speed < SlowestSpeed || speed > FastestSpeed) return "--speed: " + text + " lies outside 0.01 to 1000";
@@ -52,6 +72,35 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find('x');
   if (x == std::string::npos) return false;
   return ParseSide(text.substr(0, x), width) && ParseSide(text.substr(x + 1), height);
+}
+
+bool IsVideoName(const std::string& path) {
+  for (const char* extension : {".mp4", ".mkv"}) {
+    const size_t length = std::strlen(extension);
+    if (path.size() <= length) continue;
+    std::string tail = path.substr(path.size() - length);
+    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == extension) return true;
+  }
+  return false;
+}
+
+bool ParseShard(const std::string& text, int& index, int& count) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  const std::string parts[2] = {text.substr(0, slash), text.substr(slash + 1)};
+  int values[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    if (parts[i].empty() || parts[i].size() > 6) return false;
+    for (char c : parts[i]) {
+      if (!IsDigit(c)) return false;
+    }
+    values[i] = std::atoi(parts[i].c_str());
+  }
+  if (values[1] < 1 || values[1] > MostShards || values[0] < 1 || values[0] > values[1]) return false;
+  index = values[0];
+  count = values[1];
+  return true;
 }
 
 bool ParseDecimal(const std::string& text, double& value) {
@@ -88,6 +137,18 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* profileOption = app.add_flag("--profile", options.profile,
                                      "Time every pass on the GPU and the host per frame; print a table at exit");
   auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
+  auto* musicOption = app.add_option("--music", options.music, "The music file (default marvolt4.mp3 in the working folder)");
+  std::string fps, from, to, shard;
+  auto* exportOption = app.add_option(
+      "--export", options.exportOut,
+      "Render frames headless at --fps: into this folder as NNNNNN.png (the global frame index), or into a video "
+      "when the name ends in .mp4 or .mkv (through ffmpeg, music muxed in)");
+  auto* fpsOption = app.add_option("--fps", fps, "Frames per second of --export, 1 to 1000: frame k shows second k/fps");
+  auto* fromOption = app.add_option("--from", from, "--export only frames at or after this beat (default 0)");
+  auto* toOption = app.add_option("--to", to, "--export only frames before this beat (default 408, the end)");
+  auto* shardOption = app.add_option("--shard", shard,
+                                     "I/N: --export the I-th of N contiguous parts of the frames (into a folder); "
+                                     "frames already there are skipped");
   profileOption->excludes(tracksOption);
   profileCsvOption->excludes(tracksOption);
   frameOption->needs(outOption);
@@ -98,6 +159,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     playOnly->excludes(tracksOption);
   }
   app.get_option("--windowed")->excludes(frameOption)->excludes(tracksOption);
+  exportOption->needs(fpsOption);
+  for (auto* exportOnly : {fpsOption, fromOption, toOption, shardOption}) exportOnly->needs(exportOption);
+  for (auto* other : {frameOption, tracksOption, startOption, speedOption, app.get_option("--windowed")}) {
+    exportOption->excludes(other);
+  }
+  musicOption->excludes(frameOption)->excludes(tracksOption);
 
   try {
     app.parse(argc, argv);
@@ -123,6 +190,22 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (error.empty() && tracksOption->count()) {
     options.mode = RunMode::Tracks;
     error = CheckBeat("--tracks", tracks, options.beat);
+  }
+  if (error.empty() && exportOption->count()) {
+    options.mode = RunMode::Export;
+    error = CheckFps(fps, options.fps);
+  }
+  if (error.empty() && fromOption->count()) error = CheckBeat("--from", from, options.fromBeat);
+  if (error.empty() && toOption->count()) error = CheckEndBeat("--to", to, options.toBeat);
+  if (error.empty() && options.fromBeat >= options.toBeat) {
+    error = "--from " + (from.empty() ? "0" : from) + " does not lie before --to " + (to.empty() ? "408" : to);
+  }
+  if (error.empty() && shardOption->count()) {
+    if (!ParseShard(shard, options.shardIndex, options.shardCount)) {
+      error = "--shard: \"" + shard + "\" is not I/N with 1 <= I <= N <= 100000";
+    } else if (IsVideoName(options.exportOut)) {
+      error = "--shard exports into a folder of PNGs, not into a video (join the folder afterwards)";
+    }
   }
   if (error.empty() && startOption->count()) error = CheckBeat("--start", start, options.startBeat);
   if (error.empty() && speedOption->count()) error = CheckSpeed(speed, options.speed);

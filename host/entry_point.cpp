@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char MusicFile[] = "marvolt4.mp3";
 
 // Names that Mesa's and Windows' CPU renderers put in GL_RENDERER.
 constexpr const char* SoftwareRendererNames[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR",
@@ -74,7 +73,7 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 int RunDemo(const Options& options) {
   InitAudio();
   SetMasterVolume(1.0f);
-  Channel* music = SampleChannel(LoadSample(MusicFile));
+  Channel* music = SampleChannel(LoadSample(options.music.c_str()));
 
   std::string error;
   Window* window = OpenWindow({options.width, options.height, !options.windowed}, error);

@@ -5,6 +5,7 @@
 
 #include "host/command_line.h"
 #include "host/entry_point.h"
+#include "host/export.h"
 #include "host/offline.h"
 #include "platform/output_file.h"
 
@@ -19,6 +20,12 @@ bool OutputPathsUsable(const Options& options) {
     const std::string& path;
   } outputs[] = {{"--out", options.mode == RunMode::Frame, options.out},
                  {"--profile-csv", options.profile && !options.profileCsv.empty(), options.profileCsv}};
+  if (options.mode == RunMode::Export) {
+    if (const std::string problem = ExportOutputProblem(options.exportOut); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: --export: %s: %s\n", options.exportOut.c_str(), problem.c_str());
+      return false;
+    }
+  }
   for (const auto& output : outputs) {
     if (!output.used) continue;
     const std::string problem = OutputPathProblem(output.path);
@@ -38,6 +45,7 @@ int main(int argc, char** argv) {
   switch (parsed.options.mode) {
     case RunMode::Frame: return RenderFrameToPng(parsed.options);
     case RunMode::Tracks: return PrintTracks(parsed.options);
+    case RunMode::Export: return RunExport(parsed.options);
     case RunMode::Demo: break;
   }
   return RunDemo(parsed.options);

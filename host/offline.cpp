@@ -13,18 +13,16 @@
 #include "platform/headless.h"
 #include "platform/png_writer.h"
 
-int RenderFrameToPng(const Options& options) {
+bool LoadHeadless(Engine& engine, PassProfiler& profiler, const Options& options) {
   std::string error;
   if (!CreateHeadlessContext(error)) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
-    return 1;
+    return false;
   }
   if (const std::string problem = RenderSizeProblem(options.width, options.height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
-    return 1;
+    return false;
   }
-  static Engine engine;
-  static PassProfiler profiler;
   if (options.profile) {
     InitProfiler(profiler, ProductionTimeline.sceneCount);
     engine.render.profiler = &profiler;
@@ -35,8 +33,16 @@ int RenderFrameToPng(const Options& options) {
   CompileLoader(engine);
   if (const std::string problem = LoadEverything(engine); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int RenderFrameToPng(const Options& options) {
+  static Engine engine;
+  static PassProfiler profiler;
+  if (!LoadHeadless(engine, profiler, options)) return 1;
+  std::string error;
 
   const float beats = float(options.beat);
   ReplayEarlierScenes(engine.render, beats);

@@ -2,7 +2,13 @@
 // scene and track values at a beat.
 #pragma once
 
+struct Engine;
 struct Options;
+struct PassProfiler;
+
+// A headless context and everything loaded, at the options' size, with the
+// profiler on when asked. False after one line on stderr.
+bool LoadHeadless(Engine& engine, PassProfiler& profiler, const Options& options);
 
 int RenderFrameToPng(const Options& options);
 int PrintTracks(const Options& options);

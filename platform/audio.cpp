@@ -62,8 +62,12 @@ Mix_Chunk* DecodeQuietly(const char* path) {
   return chunk;
 }
 
-// Why a music file cannot be used, before the decoder sees it; empty if it
-// may be one.
+void ReportSilence(const char* path, const std::string& problem) {
+  std::fprintf(stderr, "beatmarch: the music \"%s\" %s; the demo runs silent\n", path, problem.c_str());
+}
+
+}  // namespace
+
 std::string MusicFileProblem(const char* path) {
   struct stat status = {};
   if (stat(path, &status) != 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
@@ -73,12 +77,6 @@ std::string MusicFileProblem(const char* path) {
   if (status.st_size == 0) return "is empty";
   return "";
 }
-
-void ReportSilence(const char* path, const std::string& problem) {
-  std::fprintf(stderr, "beatmarch: the music \"%s\" %s; the demo runs silent\n", path, problem.c_str());
-}
-
-}  // namespace
 
 bool InitAudio() {
   SilenceAlsaDiagnostics();

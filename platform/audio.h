@@ -3,9 +3,14 @@
 // mono sample, take a channel for it, play the channel. SDL2_mixer underneath.
 // Without a device or a file the handles stay empty and playing does nothing.
 #pragma once
+#include <string>
 
 struct Sample;
 struct Channel;
+
+// Why a music file cannot be used, before a decoder sees it ("is a folder",
+// "is empty", ...); empty when it may be one.
+std::string MusicFileProblem(const char* path);
 
 bool InitAudio();                 // default device, 44100 Hz
 void SetMasterVolume(float volume);

@@ -16,3 +16,18 @@ bool CreateHeadlessContext(std::string& error);
 GLuint CreateScreenFramebuffer(int width, int height);
 // Its pixels, top row first, 4 bytes each.
 std::vector<uint8_t> ReadScreen(GLuint framebuffer, int width, int height);
+
+// Reading the screen back without waiting for it: StartReadback copies the
+// screen into buffer `slot` (0 or 1) and returns at once where the driver can
+// copy in the background; FinishReadback waits for that copy and returns its
+// pixels, top row first. Reading frame k's slot after starting frame k + 1
+// keeps rendering and reading back overlapped.
+struct ScreenReadback {
+  GLuint buffers[2] = {};
+  int width = 0;
+  int height = 0;
+};
+void InitReadback(ScreenReadback& readback, int width, int height);
+void StartReadback(ScreenReadback& readback, GLuint framebuffer, int slot);
+std::vector<uint8_t> FinishReadback(ScreenReadback& readback, int slot);
+void FreeReadback(ScreenReadback& readback);
