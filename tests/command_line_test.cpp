@@ -62,6 +62,26 @@ TEST(CommandLine, AcceptedForms) {
   EXPECT_EQ(profiled.options.profileCsv, "p.csv");
   EXPECT_TRUE(Parse({"--profile"}).parsed.options.profile);
 
+  const ParsedCommandLine exported =
+      Parse({"--export", "frames", "--fps", "60", "--from", "16.5", "--to", "408", "--shard", "3/7", "--music", "m.mp3"})
+          .parsed;
+  EXPECT_EQ(exported.exitCode, -1);
+  EXPECT_EQ(exported.options.mode, RunMode::Export);
+  EXPECT_EQ(exported.options.exportOut, "frames");
+  EXPECT_EQ(exported.options.fps, 60);
+  EXPECT_EQ(exported.options.fromBeat, 16.5);
+  EXPECT_EQ(exported.options.toBeat, 408);
+  EXPECT_EQ(exported.options.shardIndex, 3);
+  EXPECT_EQ(exported.options.shardCount, 7);
+  EXPECT_EQ(exported.options.music, "m.mp3");
+  const ParsedCommandLine video = Parse({"--export", "demo.MKV", "--fps", "1000"}).parsed;
+  EXPECT_EQ(video.exitCode, -1);
+  EXPECT_EQ(video.options.fromBeat, 0);
+  EXPECT_EQ(video.options.toBeat, 408);
+  EXPECT_EQ(video.options.shardCount, 1);
+  EXPECT_TRUE(IsVideoName(video.options.exportOut));
+  EXPECT_EQ(Parse({}).parsed.options.music, "marvolt4.mp3");
+
   const ParsedCommandLine tracks = Parse({"--tracks", "0"}).parsed;
   EXPECT_EQ(tracks.options.mode, RunMode::Tracks);
   EXPECT_EQ(Parse({"--help"}).parsed.exitCode, 0);
@@ -126,6 +146,27 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--frame", "10", "--out", "x.png", "--windowed"}, "excludes"},
       {{"--tracks", "10", "--profile"}, "excludes"},
       {{"--tracks", "10", "--profile-csv", "p.csv"}, "excludes"},
+      {{"--export", "out"}, "--fps"},
+      {{"--fps", "30"}, "--export"},
+      {{"--export", "out", "--fps", "0"}, "outside 1 to 1000"},
+      {{"--export", "out", "--fps", "1001"}, "outside 1 to 1000"},
+      {{"--export", "out", "--fps", "29.97"}, "not a whole number"},
+      {{"--export", "out", "--fps", "-5"}, "not a whole number"},
+      {{"--export", "out", "--fps", "30", "--from", "20", "--to", "10"}, "does not lie before --to 10"},
+      {{"--export", "out", "--fps", "30", "--from", "10", "--to", "10"}, "does not lie before --to 10"},
+      {{"--export", "out", "--fps", "30", "--from", "408"}, "outside the timeline"},
+      {{"--export", "out", "--fps", "30", "--to", "0"}, "outside the timeline"},
+      {{"--export", "out", "--fps", "30", "--to", "408.5"}, "outside the timeline"},
+      {{"--export", "out", "--fps", "30", "--shard", "0/2"}, "is not I/N"},
+      {{"--export", "out", "--fps", "30", "--shard", "3/2"}, "is not I/N"},
+      {{"--export", "out", "--fps", "30", "--shard", "1/0"}, "is not I/N"},
+      {{"--export", "out", "--fps", "30", "--shard", "1-2"}, "is not I/N"},
+      {{"--export", "out", "--fps", "30", "--shard", "a/b"}, "is not I/N"},
+      {{"--export", "out", "--fps", "30", "--shard", "1/2/3"}, "is not I/N"},
+      {{"--export", "out.mp4", "--fps", "30", "--shard", "1/2"}, "into a folder"},
+      {{"--export", "out", "--fps", "30", "--frame", "1", "--out", "x.png"}, "excludes"},
+      {{"--export", "out", "--fps", "30", "--speed", "2"}, "excludes"},
+      {{"--export", "out", "--fps", "30", "--windowed"}, "excludes"},
   };
   for (const auto& c : cases) {
     std::string joined;
