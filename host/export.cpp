@@ -94,7 +94,8 @@ void Close(FrameQueue& queue) {
 
 bool WriteFrame(Sink& sink, const Frame& frame, int width, int height, std::string& error) {
   if (sink.video) return WriteToChild(sink.encoder, frame.rgba.data(), frame.rgba.size(), error);
-  return WritePng((sink.folder / FrameFileName(frame.index)).string(), frame.rgba, width, height, error);
+  return WritePng((sink.folder / FrameFileName(frame.index)).string(), frame.rgba, width, height, error,
+                  PngEffort::Fast);
 }
 
 void WriteFrames(FrameQueue& queue, Sink& sink, int width, int height) {

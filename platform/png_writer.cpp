@@ -40,7 +40,8 @@ void KeepError(png_structp png, png_const_charp message) {
 }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-bool EncodePng(std::FILE* file, const std::vector<uint8_t>& rgba, int width, int height, std::string& cause) {
+bool EncodePng(std::FILE* file, const std::vector<uint8_t>& rgba, int width, int height, PngEffort effort,
+               std::string& cause) {
   PngSink sink{file, ""};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, KeepError, IgnoreWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -57,6 +58,12 @@ bool EncodePng(std::FILE* file, const std::vector<uint8_t>& rgba, int width, int
   png_set_write_fn(png, &sink, WriteBytes, FlushBytes);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (effort == PngEffort::Fast) {
+    // Several times faster to encode than the defaults, the file about a
+    // third larger: for long runs of frames that a video is made from.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  }
   png_write_info(png, info);
   png_set_filler(png, 0, PNG_FILLER_AFTER);  // drop the alpha byte of every pixel
   for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&rgba[size_t(y) * width * 4]));
@@ -67,7 +74,9 @@ bool EncodePng(std::FILE* file, const std::vector<uint8_t>& rgba, int width, int
 
 }  // namespace
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height, std::string& error) {
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height, std::string& error,
+              PngEffort effort) {
   return WriteFileWhole(
-      path, [&](std::FILE* file, std::string& cause) { return EncodePng(file, rgba, width, height, cause); }, error);
+      path, [&](std::FILE* file, std::string& cause) { return EncodePng(file, rgba, width, height, effort, cause); },
+      error);
 }
