@@ -41,14 +41,17 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 void OnStopSignal(int signal) { stopSignal = signal; }
 
-// Ctrl+C and SIGTERM end the render loop after its current frame. The
+// Ctrl+C and SIGTERM end the render loop after its current frame (or the
+// run right after loading). A SIGINT that was ignored when we started (a job
+// a script put in the background) stays ignored, as for any program. The
 // encoder exiting early shows as a failed write, not as SIGPIPE.
 void CatchStopSignals() {
-  struct sigaction action = {};
+  struct sigaction action = {}, previous = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, nullptr, &previous);
+  if (previous.sa_handler != SIG_IGN) sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -264,6 +267,7 @@ int RunExport(const Options& options) {
     return 0;
   }
   DescribeRun(options, part, missing.size());
+  CatchStopSignals();
 
   // The encoder starts first: a missing ffmpeg is found before the loading.
   std::string videoPath, error;
@@ -287,7 +291,6 @@ int RunExport(const Options& options) {
     return Failed;
   }
 
-  CatchStopSignals();
   static FrameQueue queue;
   std::thread writer(WriteFrames, std::ref(queue), std::ref(sink), options.width, options.height);
   ScreenReadback readback;

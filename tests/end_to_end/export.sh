@@ -16,41 +16,45 @@ cd "$work" || exit 1
 unset DISPLAY WAYLAND_DISPLAY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# Beats 100 to 104 at 8 fps: frames 329 to 341 (seconds 41.125 to 42.625).
-range=(--size 32x18 --fps 8 --from 100 --to 104)
+# Beats 198 to 202 at 8 fps: frames 651 to 664, across the change from scene
+# 10 to scene 11 at beat 200 (between frames 657 and 658). Scene 11 does not
+# animate the kaleidoscope: it shows what scene 10 left in the programs.
+range=(--size 32x18 --fps 8 --from 198 --to 202)
 probe() { ffprobe -v error -count_frames -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1"; }
 partials() { find "$work" -name '*.partial*' -o -name '*.tmp*' | head -1; }
 
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=60 -c:a libmp3lame music.mp3 || fail "cannot make the test music"
 
-# One run into a folder: 13 PNGs of 32x18, named by their global index.
+# One run into a folder: 14 PNGs of 32x18, named by their global index.
 "$bin" --export whole "${range[@]}" 2> whole.err || fail "export to a folder exited $?: $(cat whole.err)"
-[ "$(ls whole | wc -l)" = 13 ] || fail "expected 13 frames, got: $(ls whole | tr '\n' ' ')"
-[ "$(ls whole | head -1)" = 000329.png ] && [ "$(ls whole | tail -1)" = 000341.png ] ||
-  fail "frames are not 000329.png to 000341.png: $(ls whole | tr '\n' ' ')"
-[ "$(probe whole/000335.png v:0 width,height)" = "32,18" ] || fail "frame size is $(probe whole/000335.png v:0 width,height)"
+[ "$(ls whole | wc -l)" = 14 ] || fail "expected 14 frames, got: $(ls whole | tr '\n' ' ')"
+[ "$(ls whole | head -1)" = 000651.png ] && [ "$(ls whole | tail -1)" = 000664.png ] ||
+  fail "frames are not 000651.png to 000664.png: $(ls whole | tr '\n' ' ')"
+[ "$(probe whole/000658.png v:0 width,height)" = "32,18" ] || fail "frame size is $(probe whole/000658.png v:0 width,height)"
 
-# Three parts into one folder equal the single run byte for byte; a rerun of
-# a part with one frame deleted renders that frame alone.
+# Three parts (651-655, 656-660, 661-664) into one folder equal the single run
+# byte for byte: the third starts in scene 11 and must first rebuild what
+# scene 10 left in the programs. A rerun of a part with one frame deleted
+# renders that frame alone.
 for part in 1/3 2/3 3/3; do
   "$bin" --export parts "${range[@]}" --shard "$part" 2> part.err || fail "part $part exited $?: $(cat part.err)"
 done
 for frame in whole/*.png; do
   cmp -s "$frame" "parts/$(basename "$frame")" || fail "parts/$(basename "$frame") differs from the single run"
 done
-[ "$(ls parts | wc -l)" = 13 ] || fail "the parts wrote $(ls parts | wc -l) frames"
-rm parts/000336.png
+[ "$(ls parts | wc -l)" = 14 ] || fail "the parts wrote $(ls parts | wc -l) frames"
+rm parts/000658.png
 "$bin" --export parts "${range[@]}" --shard 2/3 2> rerun.err || fail "the rerun exited $?: $(cat rerun.err)"
-grep -q "3 already there" rerun.err || fail "the rerun did not skip the frames present: $(cat rerun.err)"
-cmp -s whole/000336.png parts/000336.png || fail "the rerun's frame differs"
+grep -q "4 already there" rerun.err || fail "the rerun did not skip the frames present: $(cat rerun.err)"
+cmp -s whole/000658.png parts/000658.png || fail "the rerun's frame differs"
 
-# A video with sound: 13 frames of 32x18 at 8 fps, 1.625 s, an audio stream.
+# A video with sound: 14 frames of 32x18 at 8 fps, 1.75 s, an audio stream.
 "$bin" --export clip.mkv "${range[@]}" --music music.mp3 2> video.err || fail "export to .mkv exited $?: $(cat video.err)"
-[ "$(probe clip.mkv v:0 nb_read_frames)" = 13 ] || fail "the video has $(probe clip.mkv v:0 nb_read_frames) frames"
+[ "$(probe clip.mkv v:0 nb_read_frames)" = 14 ] || fail "the video has $(probe clip.mkv v:0 nb_read_frames) frames"
 [ "$(probe clip.mkv v:0 width,height)" = "32,18" ] || fail "the video is $(probe clip.mkv v:0 width,height)"
 [ "$(probe clip.mkv a:0 codec_type)" = audio ] || fail "the video has no audio stream"
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 clip.mkv)
-awk -v d="$duration" 'BEGIN { exit !(d > 1.55 && d < 1.75) }' || fail "the video lasts $duration s, not about 1.625"
+awk -v d="$duration" 'BEGIN { exit !(d > 1.65 && d < 1.85) }' || fail "the video lasts $duration s, not about 1.75"
 
 # Without music the video is silent and says so once.
 "$bin" --export silent.mp4 "${range[@]}" --music missing.mp3 2> silent.err || fail "a silent export exited $?"
@@ -64,13 +68,13 @@ rc=$?
 grep -q "ffmpeg was not found on PATH" noffmpeg.err || fail "without ffmpeg it said: $(cat noffmpeg.err)"
 [ -e noffmpeg.mp4 ] && fail "without ffmpeg a video appeared"
 mkdir small
-if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs small 2>/dev/null; then
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=16k tmpfs small 2>/dev/null; then
   mounts+=("$work/small")
-  "$bin" --export small/frames --size 160x90 --fps 8 --from 100 --to 104 2> full.err
+  "$bin" --export small/frames --size 160x90 --fps 8 --from 198 --to 202 2> full.err
   rc=$?
   [ $rc = 1 ] || fail "a full disk (PNGs): exit $rc"
   grep -q "No space left on device" full.err || fail "a full disk (PNGs) said: $(cat full.err)"
-  "$bin" --export small/clip.mp4 --size 160x90 --fps 30 --from 100 --to 120 2> fullvideo.err
+  "$bin" --export small/clip.mp4 --size 320x180 --fps 30 --from 100 --to 110 2> fullvideo.err
   rc=$?
   [ $rc = 1 ] || fail "a full disk (video): exit $rc"
   grep -q "no video was written" fullvideo.err || fail "a full disk (video) said: $(cat fullvideo.err)"
@@ -81,12 +85,13 @@ else
 fi
 
 # Interrupted: non-zero, every PNG there is whole, no temporary file left;
-# the video is not written at all.
+# the video is not written at all. (A job put in the background by a script
+# starts with SIGINT ignored, and keeps it so unless told otherwise.)
 for out in stopped stopped.mp4; do
-  "$bin" --export "$out" --size 64x36 --fps 60 --from 0 --to 400 2> stop.err &
+  env --default-signal=INT "$bin" --export "$out" --size 64x36 --fps 60 --from 0 --to 400 2> stop.err &
   pid=$!
-  for _ in $(seq 100); do grep -q "frames" stop.err 2>/dev/null && break; sleep 0.1; done
-  sleep 0.5
+  for _ in $(seq 100); do grep -q "exporting" stop.err 2>/dev/null && break; sleep 0.1; done
+  sleep 1
   kill -INT $pid
   wait $pid
   rc=$?
