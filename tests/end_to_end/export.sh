@@ -62,6 +62,15 @@ awk -v d="$duration" 'BEGIN { exit !(d > 1.65 && d < 1.85) }' || fail "the video
 grep -q 'the music "missing.mp3" cannot be opened' silent.err || fail "no line about the missing music: $(cat silent.err)"
 
 # Failures: one line, non-zero, nothing under the final name.
+echo "not a folder" > plain.txt
+for bad in "plain.txt:2:is not a folder" "missing/clip.mp4:2:does not exist"; do
+  IFS=: read -r out code cause <<< "$bad"
+  "$bin" --export "$out" "${range[@]}" 2> bad.err
+  rc=$?
+  [ $rc = "$code" ] || fail "--export $out: exit $rc, expected $code"
+  [ "$(wc -l < bad.err)" = 1 ] && grep -q "$cause" bad.err || fail "--export $out said: $(cat bad.err)"
+done
+[ -e missing ] && fail "a refused export made the folder missing/"
 PATH=/nonexistent "$bin" --export noffmpeg.mp4 "${range[@]}" --music music.mp3 2> noffmpeg.err
 rc=$?
 [ $rc = 1 ] || fail "without ffmpeg: exit $rc"
