@@ -73,14 +73,18 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 int RunDemo(const Options& options) {
   InitAudio();
   SetMasterVolume(1.0f);
-  Channel* music = SampleChannel(LoadSample(options.music.c_str()));
+  Sample* sample = LoadSample(options.music.c_str());
+  Channel* music = SampleChannel(sample);
+  // A run that cannot start lets its music go (the demo keeps it to the end).
+  const auto failed = [&](Window* window, const std::string& problem) {
+    FreeChannel(music);
+    FreeSample(sample);
+    return Fail(window, problem);
+  };
 
   std::string error;
   Window* window = OpenWindow({options.width, options.height, !options.windowed}, error);
-  if (!window) {
-    std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
-    return 1;
-  }
+  if (!window) return failed(nullptr, error);
   static Engine engine;
   static PassProfiler profiler;
   engine.window = window;
@@ -92,7 +96,7 @@ int RunDemo(const Options& options) {
   render.ScreenWidth = options.width;
   render.ScreenHeight = options.height;
   if (const std::string problem = RenderSizeProblem(options.width, options.height); !problem.empty()) {
-    return Fail(window, problem);
+    return failed(window, problem);
   }
   WarnOfSoftwareRenderer();
 
@@ -105,7 +109,7 @@ int RunDemo(const Options& options) {
 
   CompileLoader(engine);
   FadeInLoader(engine);
-  if (const std::string problem = LoadEverything(engine); !problem.empty()) return Fail(window, problem);
+  if (const std::string problem = LoadEverything(engine); !problem.empty()) return failed(window, problem);
   if (options.startBeat > 0) ReplayEarlierScenes(engine.render, float(options.startBeat));
 
   const uint32_t playbackStart = TickMilliseconds();

@@ -101,6 +101,12 @@ TEST(TimelineSoak, EveryFrameToTheEndRendersCleanlyWithoutGrowingAndThenStops) {
   const double growth = double(lastFrameBytes - firstFrameBytes) / double(firstFrameBytes);
   std::printf("%d frames; resident after the first: %ld KB, after the last: %ld KB (%+.2f %%)\n", frame,
               firstFrameBytes / 1024, lastFrameBytes / 1024, 100 * growth);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory back in its quarantine, so resident
+  // size grows by design there; its leak check stands in for this one.
+  std::printf("resident growth not checked under AddressSanitizer\n");
+#else
   EXPECT_LE(std::fabs(growth), AllowedGrowth)
       << "resident memory went from " << firstFrameBytes << " to " << lastFrameBytes << " bytes";
+#endif
 }
