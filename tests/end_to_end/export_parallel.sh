@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# tools/export-parallel and tools/export-join with the real binary: two
+# shards on this machine make a video of every selected frame, with the
+# music from the first frame's time; a rerun over two ssh hosts renders the
+# frames that went missing; joins that cannot work end with one line and
+# leave no file.
+set -u
+bin=$(realpath "$1")
+tools=$(realpath "$(dirname "$0")/../../tools")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Every path below holds a space, a replacement string of GNU parallel and
+# shell syntax: each must reach the binary, ssh's shell and ffmpeg as is.
+dir="$work/out {} {.} \$(x) 'q'"
+mkdir "$dir"
+cd "$dir" || exit 1
+
+# The frames an export selects: k / fps seconds is beat k * 146 / (60 * fps),
+# kept when from <= beat < to.
+fps=4 from=100 to=104
+expected=$(awk -v f=$from -v t=$to -v fps=$fps 'BEGIN {
+  for (k = 0; k * 146 < t * 60 * fps; k++) if (k * 146 >= f * 60 * fps) printf "%06d.png\n", k }')
+first=$(head -n 1 <<< "$expected")
+first=$((10#${first%.png}))
+
+# Music that is silent up to the first frame's time and a tone after it:
+# audible in the video only if it starts at that offset.
+offset=$(awk -v k=$first -v fps=$fps 'BEGIN { print k / fps }')
+ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=$((first / fps + 5)),volume=volume=0:enable='lt(t,$offset)'" \
+  -c:a libmp3lame music.mp3 || fail "ffmpeg could not make the test music"
+
+# "codec,width,height,pix_fmt,frames" of the video stream, then the audio's
+# codec, or nothing.
+video_info() {
+  ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=codec_name,width,height,pix_fmt,nb_read_frames -of csv=p=0 "$1"
+  ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$1"
+}
+
+"$tools/export-parallel" --bin "$bin" --hosts : --shards 2 --fps $fps --size 32x18 --from $from --to $to \
+  --frames frames --out demo.mp4 --music music.mp3 2> parallel.err ||
+  fail "export-parallel exited $?: $(cat parallel.err)"
+[ "$(ls frames)" = "$expected" ] || fail "the frames folder holds: $(ls frames | tr '\n' ' ')"
+info=$(video_info demo.mp4 2>&1)
+[ "$info" = "h264,32,18,yuv420p,$(wc -l <<< "$expected")"$'\n'aac ] || fail "the video: $info"
+loudness=$(ffmpeg -nostdin -i demo.mp4 -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: \([-0-9.]*\) dB/\1/p')
+awk -v l="${loudness:--999}" 'BEGIN { exit !(l > -40) }' || fail "the music is silent in the video (${loudness:-no} dB): not from the first frame's time"
+durations=$(ffprobe -v error -show_entries stream=duration -of csv=p=0 demo.mp4 | tr '\n' ' ')
+awk -v d="$durations" 'BEGIN { split(d, s, " "); exit !(s[2] <= s[1] + 0.05) }' ||
+  fail "the audio outlasts the video: $durations"
+
+# Two frames gone, then the same export as a Matroska file over two "hosts":
+# an ssh that runs the command here through a shell, as sshd would.
+rm "frames/$(head -n 1 <<< "$expected")" "frames/$(tail -n 1 <<< "$expected")"
+cat > "$work/ssh" << 'EOF'
+#!/usr/bin/env bash
+while [ $# -gt 0 ]; do case $1 in -l | -p | -o | -i | -S) shift 2 ;; -*) shift ;; *) break ;; esac; done
+echo "$1" >> "${0%/*}/hosts.log"
+shift
+[ "${1-}" = -- ] && shift
+exec bash -c "$*"
+EOF
+chmod +x "$work/ssh"
+PARALLEL_SSH="$work/ssh" "$tools/export-parallel" --bin "$bin" --hosts alpha,someone@beta --shards 2 --fps $fps \
+  --size 32x18 --from $from --to $to --frames frames --out demo.mkv 2> hosts.err ||
+  fail "export-parallel over two hosts exited $?: $(cat hosts.err)"
+[ "$(ls frames)" = "$expected" ] || fail "the rerun left the frames folder with: $(ls frames | tr '\n' ' ')"
+[ "$(sort -u "$work/hosts.log" 2> /dev/null | tr '\n' ' ')" = "alpha beta " ] ||
+  fail "the shards did not run on both hosts: $(cat "$work/hosts.log" 2> /dev/null)"
+info=$(video_info demo.mkv 2>&1)
+[ "$info" = "h264,32,18,yuv420p,$(wc -l <<< "$expected")" ] || fail "the Matroska video: $info"
+
+# Runs one command that must fail: `$1` names the case, `$2` the exit code,
+# `$3` what its single line on stderr must hold; no file may appear in out/.
+mkdir out gap empty
+cp frames/* gap/
+missing=$(sed -n 3p <<< "$expected")
+rm "gap/$missing"
+refuse() {
+  local what=$1 code=$2 says=$3
+  shift 3
+  "$@" > /dev/null 2> refused.err
+  local rc=$?
+  [ $rc = "$code" ] || fail "$what: exit code $rc, expected $code: $(cat refused.err)"
+  [ "$(wc -l < refused.err)" = 1 ] && grep -qF -- "$says" refused.err ||
+    fail "$what: expected one line with \"$says\", said: $(cat refused.err)"
+  [ -z "$(ls -A out)" ] || fail "$what: left $(ls -A out)"
+}
+refuse "a missing frame" 1 "frame $missing is missing" "$tools/export-join" gap $fps out/demo.mp4 music.mp3
+refuse "no frames" 1 "no frames" "$tools/export-join" empty $fps out/demo.mp4
+refuse "a bad frame rate" 2 "FPS must be" "$tools/export-join" frames 0 out/demo.mp4
+refuse "another container" 2 ".mp4 or .mkv" "$tools/export-join" frames $fps out/demo.avi
+refuse "no --fps" 2 "--fps is required" "$tools/export-parallel" --bin "$bin" --out out/demo.mp4
+
+# A size the binary refuses: each shard says why, and the exit code is the
+# binary's.
+"$tools/export-parallel" --bin "$bin" --shards 2 --fps $fps --size 32xx --frames bad > /dev/null 2> bad.err
+rc=$?
+[ $rc = 2 ] || fail "a refused size: exit code $rc, expected 2: $(cat bad.err)"
+[ "$(tail -n 1 bad.err)" = "export-parallel: a shard refused its command line" ] ||
+  fail "a refused size said: $(cat bad.err)"
+
+# Without GNU parallel: every other command is still there.
+mkdir path
+cp -s /usr/bin/* path/ 2> /dev/null
+rm -f path/parallel
+refuse "no GNU parallel" 1 "GNU parallel is not installed" \
+  env PATH="$PWD/path" bash "$tools/export-parallel" --bin "$bin" --fps $fps --out out/demo.mp4
+
+[ $failures = 0 ] && echo "export with GNU parallel: all passed"
+exit $failures
