@@ -56,6 +56,7 @@ export_resolve() {
   bin=$(realpath -m -- "$bin")
   [ -z "$out" ] || out=$(realpath -m -- "$out")
   [ -z "$music" ] || music=$(realpath -m -- "$music")
+  [ -f "$bin" ] && [ -x "$bin" ] || die 1 "no beatmarch binary at $bin (tools/setup builds it)"
 
   render_args=(--export "$frames" --fps "$fps")
   [ -z "$size" ] || render_args+=(--size "$size")

@@ -95,6 +95,7 @@ refuse "no frames" 1 "no frames" "$tools/export-join" empty $fps out/demo.mp4
 refuse "a bad frame rate" 2 "FPS must be" "$tools/export-join" frames 0 out/demo.mp4
 refuse "another container" 2 ".mp4 or .mkv" "$tools/export-join" frames $fps out/demo.avi
 refuse "no --fps" 2 "--fps is required" "$tools/export-parallel" --bin "$bin" --out out/demo.mp4
+refuse "no binary" 1 "no beatmarch binary at" "$tools/export-parallel" --bin out/beatmarch --fps $fps --out out/demo.mp4
 
 # A size the binary refuses: each shard says why, and the exit code is the
 # binary's.

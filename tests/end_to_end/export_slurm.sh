@@ -122,9 +122,9 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
   "$work/out dir/demo.mp4" 2>&1)
 [ "$frames" = "$(wc -l <<< "$expected")" ] || fail "the video has $frames frames"
 
-# A binary that is not there fails every shard: the join is cancelled and
+# A size the binary refuses fails every shard: the join is cancelled and
 # --wait returns a failure rather than waiting for ever.
-timeout 60 "$tools/export-slurm" --bin "$work/missing" --shards 3 --fps $fps --frames "$work/none" \
+timeout 60 "$tools/export-slurm" --bin "$bin" --shards 3 --fps $fps --size 32xx --frames "$work/none" \
   --out "$work/none.mp4" --wait > failed.out 2> failed.err
 rc=$?
 [ $rc = 1 ] && grep -q CANCELLED failed.err ||
