@@ -3,9 +3,13 @@
 // here with the program number and the driver's log.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "data/string_table.h"
+#include "host/glsl_dialect.h"
 #include "host/program_assembly.h"
 
 namespace {
@@ -30,4 +34,46 @@ TEST(Programs, EveryRecipeCompilesAndLinks) {
     EXPECT_EQ(linked, GL_TRUE) << "program " << k << " failed to compile or link:\n" << ProgramLog(program);
     glDeleteProgram(program);
   }
+}
+
+// The ES rewrite drops uniform initialisers and the host sets their values
+// after linking, from a table: it must hold every initialised uniform, with
+// the value the desktop driver reads from each program before any upload.
+TEST(Programs, UniformDefaultsMatchTheInitialisers) {
+  std::set<std::string> initialised;
+  const std::regex initialiser(R"(uniform\s+\w+\s+(\w+)\s*=)");
+  for (int k = 0; k < ProgramCount; ++k) {
+    for (const std::string& fragment : RecipeSources(k)) {
+      for (auto m = std::sregex_iterator(fragment.begin(), fragment.end(), initialiser); m != std::sregex_iterator(); ++m)
+        initialised.insert((*m)[1]);
+    }
+  }
+  std::set<std::string> listed;
+  for (int d = 0; d < UniformDefaultCount; ++d) listed.insert(UniformDefaults[d].name);
+  EXPECT_EQ(listed, initialised);
+
+  int checked = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    const GLuint program = CompileRecipe(k);
+    for (int d = 0; d < UniformDefaultCount; ++d) {
+      const UniformDefault& entry = UniformDefaults[d];
+      const GLint location = glGetUniformLocation(program, entry.name);
+      if (location < 0) continue;
+      float value[4] = {};
+      glGetUniformfv(program, location, value);
+      for (int c = 0; c < entry.components; ++c)
+        EXPECT_EQ(value[c], entry.values[c]) << entry.name << "[" << c << "] in program " << k;
+      ++checked;
+    }
+    glDeleteProgram(program);
+  }
+  EXPECT_GE(checked, UniformDefaultCount) << "every default is read from at least one program";
+
+  // And the rewrite leaves no initialiser and opens with the ES version.
+  const std::vector<std::string> es = ToEsFragments(RecipeSources(13));
+  std::string joined;
+  for (const std::string& fragment : es) joined += fragment;
+  EXPECT_EQ(joined.rfind("#version 300 es\n", 0), 0u);
+  EXPECT_FALSE(std::regex_search(joined, initialiser)) << "an initialiser survived the ES rewrite";
+  EXPECT_NE(joined.find("uniform float uLuminance;  // exposure gain"), std::string::npos) << "the comment after it stays";
 }

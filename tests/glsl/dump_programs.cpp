@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "host/glsl_dialect.h"
 #include "host/loading_screen.h"
 #include "host/program_assembly.h"
 
@@ -14,10 +16,15 @@ namespace {
 
 // glCreateShaderProgramv takes the fragments as separate strings of one
 // shader, which the compiler reads as if they were joined with nothing between.
-std::string RecipeSource(int program) {
+std::string Joined(const std::vector<std::string>& fragments) {
   std::string source;
-  for (const std::string& fragment : RecipeSources(program)) source += fragment;
+  for (const std::string& fragment : fragments) source += fragment;
   return source;
+}
+
+std::string RecipeSource(int program, bool es) {
+  const std::vector<std::string> fragments = RecipeSources(program);
+  return Joined(es ? ToEsFragments(fragments) : fragments);
 }
 
 std::string ProgramFileName(int program) {
@@ -38,12 +45,16 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: dump_programs FOLDER\n");
+  const bool es = argc == 3 && std::string(argv[2]) == "--es";
+  if (argc != 2 && !es) {
+    std::fprintf(stderr, "usage: dump_programs FOLDER [--es]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  bool written = WriteFile(folder + "/loader.frag", LoaderSource);
-  for (int k = 0; k < ProgramCount; ++k) written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(k)) && written;
+  const std::string loader = es ? Joined(ToEsFragments({LoaderSource})) : std::string(LoaderSource);
+  bool written = WriteFile(folder + "/loader.frag", loader);
+  for (int k = 0; k < ProgramCount; ++k) {
+    written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(k, es)) && written;
+  }
   return written ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 # Every program the demo compiles, the 22 recipes and the loading bar, passes
 # glslangValidator, the Khronos reference front end, as a fragment shader:
 # Mesa accepts some GLSL that other drivers reject, and this catches it here.
+# So does every program as rewritten for OpenGL ES 3.0 / WebGL2.
 # Usage: validate_programs.sh DUMP_PROGRAMS_BINARY
 set -u
 dump=$(realpath "$1")
@@ -11,7 +12,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 command -v glslangValidator > /dev/null || { echo "FAIL: glslangValidator is not installed (glslang-tools)"; exit 1; }
+mkdir "$work/es"
 "$dump" "$work" || { echo "FAIL: dump_programs exited $?"; exit 1; }
+"$dump" "$work/es" --es || { echo "FAIL: dump_programs --es exited $?"; exit 1; }
 cd "$work" || exit 1
 
 # -l links the single stage as glCreateShaderProgramv does, which also checks
@@ -25,17 +28,21 @@ validate() {
   return $rc
 }
 
-# A validator that passes everything would make this test pass too.
+# A validator that passes everything would make this test pass too; in ES it
+# must refuse a uniform initialiser, which the rewrite removes.
 printf '#version 420\nout vec4 o;\nvoid main() { o = undeclared; }\n' > broken.frag
 validate broken.frag > /dev/null && fail "glslangValidator accepted a broken shader"
+printf '#version 300 es\nprecision highp float;\nuniform float u = 1.0;\nout vec4 o;\nvoid main() { o = vec4(u); }\n' > broken.frag
+validate broken.frag > /dev/null && fail "glslangValidator accepted a uniform initialiser in ES"
 rm broken.frag
 
 count=0
-for file in *.frag; do
+for file in *.frag es/*.frag; do
   count=$((count + 1))
   name=${file%.frag}
   said=$(validate "$file") || fail "${name/_/ }:"$'\n'"$said"
 done
-[ $count = 23 ] || fail "expected 22 programs and the loading bar, found $count sources"
+[ $count = 46 ] || fail "expected 22 programs and the loading bar, desktop and ES, found $count sources"
+head -1 es/program_00.frag | grep -qx '#version 300 es' || fail "es/program_00.frag does not begin with #version 300 es"
 
 [ $failures = 0 ] && echo "glslangValidator: all $count programs pass"

@@ -1,0 +1,22 @@
+// The programs' GLSL for OpenGL ES 3.0 / WebGL2, rewritten from the desktop
+// fragments in this one place; the desktop build never uses it.
+//   - The #version line becomes "#version 300 es" with high precision for
+//     floats, ints and 2D samplers.
+//   - Uniform initialisers go (ES does not allow them); UniformDefaults lists
+//     the values, for the host to set after linking.
+// Sampler arrays are indexed by constants only, which ES requires and the
+// desktop sources already keep to.
+#pragma once
+#include <string>
+#include <vector>
+
+std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments);
+
+// A uniform's value before any upload, as its initialiser gives it.
+struct UniformDefault {
+  const char* name;
+  int components;
+  float values[3];
+};
+extern const UniformDefault UniformDefaults[];
+extern const int UniformDefaultCount;
