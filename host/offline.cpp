@@ -27,15 +27,19 @@ bool LoadHeadless(Engine& engine, PassProfiler& profiler, const Options& options
     InitProfiler(profiler, ProductionTimeline.sceneCount);
     engine.render.profiler = &profiler;
   }
-  engine.render.ScreenWidth = options.width;
-  engine.render.ScreenHeight = options.height;
-  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(options.width, options.height);
-  CompileLoader(engine);
-  if (const std::string problem = LoadEverything(engine); !problem.empty()) {
+  if (const std::string problem = LoadOffScreen(engine, options.width, options.height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
     return false;
   }
   return true;
+}
+
+std::string LoadOffScreen(Engine& engine, int width, int height) {
+  engine.render.ScreenWidth = width;
+  engine.render.ScreenHeight = height;
+  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
+  CompileLoader(engine);
+  return LoadEverything(engine);
 }
 
 int RenderFrameToPng(const Options& options) {

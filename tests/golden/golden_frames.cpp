@@ -20,6 +20,7 @@
 
 #include "graph/pass_executor.h"
 #include "host/engine.h"
+#include "host/offline.h"
 #include "host/loading_screen.h"
 #include "platform/headless.h"
 #include "platform/png_writer.h"
@@ -114,11 +115,7 @@ TEST(GoldenFrames, MiddleOfEverySceneMatchesItsReference) {
   std::sort(frames.begin(), frames.end(), [](const GoldenFrame& a, const GoldenFrame& b) { return a.beat < b.beat; });
 
   Engine engine;
-  engine.render.ScreenWidth = Width;
-  engine.render.ScreenHeight = Height;
-  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(Width, Height);
-  CompileLoader(engine);
-  ASSERT_EQ(LoadEverything(engine), "");
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
 
   for (const GoldenFrame& frame : frames) {
     const std::string name = "scene " + std::to_string(frame.scene) + " at beat " + std::to_string(frame.beat);

@@ -12,6 +12,7 @@
 
 #include "graph/pass_executor.h"
 #include "host/engine.h"
+#include "host/offline.h"
 #include "host/loading_screen.h"
 #include "platform/headless.h"
 
@@ -69,11 +70,7 @@ std::string Where(int frame, Moment moment) {
 
 TEST(TimelineSoak, EveryFrameToTheEndRendersCleanlyWithoutGrowingAndThenStops) {
   Engine engine;
-  engine.render.ScreenWidth = Width;
-  engine.render.ScreenHeight = Height;
-  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(Width, Height);
-  CompileLoader(engine);
-  ASSERT_EQ(LoadEverything(engine), "");
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "loading";
 
   long firstFrameBytes = 0;
