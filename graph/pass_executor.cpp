@@ -35,26 +35,37 @@ void UploadVector(GLint location, int components, const float* values) {
 
 const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uV", "uFrustum"};
 
-// The locations of the program in slot `k`, emptied when the slot holds a
+// What is known of the program in slot `k`, emptied when the slot holds a
 // new program.
-UniformLocations& LocationsOf(RenderState& state, int k) {
-  UniformLocations& locations = state.Locations[k];
-  if (locations.program != state.Programs[k]) {
-    locations.program = state.Programs[k];
-    std::fill(std::begin(locations.fixed), std::end(locations.fixed), UnknownLocation);
-    std::fill(std::begin(locations.images), std::end(locations.images), UnknownLocation);
-    std::fill(std::begin(locations.named), std::end(locations.named), UnknownLocation);
+ProgramInterface& InterfaceOf(RenderState& state, int k) {
+  ProgramInterface& known = state.Interfaces[k];
+  if (known.program != state.Programs[k]) {
+    known.program = state.Programs[k];
+    std::fill(std::begin(known.fixed), std::end(known.fixed), UnknownLocation);
+    std::fill(std::begin(known.images), std::end(known.images), UnknownLocation);
+    std::fill(std::begin(known.named), std::end(known.named), UnknownLocation);
+    known.outputs = -1;
   }
-  return locations;
+  return known;
 }
 
-GLint Fixed(UniformLocations& locations, FixedUniform which) {
+// The target's attachments as draw buffers, GL_NONE for those the program
+// writes no output to: their contents stay as they were, where WebGL2 would
+// refuse the draw and desktop GL leaves them undefined.
+void SetDrawBuffers(ProgramInterface& known, int target) {
+  if (known.outputs < 0) glGetProgramInterfaceiv(known.program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &known.outputs);
+  GLenum buffers[MaxAttachments];
+  for (int a = 0; a < RenderTargets[target].attachments; ++a) buffers[a] = a < known.outputs ? DrawBufferList[a] : GL_NONE;
+  glDrawBuffers(RenderTargets[target].attachments, buffers);
+}
+
+GLint Fixed(ProgramInterface& locations, FixedUniform which) {
   GLint& location = locations.fixed[which];
   if (location == UnknownLocation) location = glGetUniformLocation(locations.program, FixedUniformNames[which]);
   return location;
 }
 
-GLint Image(UniformLocations& locations, int unit) {
+GLint Image(ProgramInterface& locations, int unit) {
   GLint& location = locations.images[unit];
   if (location == UnknownLocation) {
     char name[32];
@@ -64,13 +75,13 @@ GLint Image(UniformLocations& locations, int unit) {
   return location;
 }
 
-GLint Named(UniformLocations& locations, int32_t name) {
+GLint Named(ProgramInterface& locations, int32_t name) {
   GLint& location = locations.named[name];
   if (location == UnknownLocation) location = glGetUniformLocation(locations.program, StringTable[name]);
   return location;
 }
 
-void SendUniforms(const RenderState& state, UniformLocations& locations, int pass, TargetExtent size, float seconds,
+void SendUniforms(const RenderState& state, ProgramInterface& locations, int pass, TargetExtent size, float seconds,
                   float beats, int32_t scene, FrameMode mode) {
   glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
   glUniform1f(Fixed(locations, SecondsUniform), seconds);
@@ -120,12 +131,13 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
 
     glUseProgram(state.Programs[Passes[pass].program]);
     const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
+    ProgramInterface& known = InterfaceOf(state, Passes[pass].program);
     if (mode != FrameMode::UniformsOnly) {
       glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
-      if (target != 0) glDrawBuffers(RenderTargets[target].attachments, DrawBufferList);
+      if (target != 0) SetDrawBuffers(known, target);
       glViewport(0, 0, size.width, size.height);
     }
-    SendUniforms(state, LocationsOf(state, Passes[pass].program), pass, size, seconds, beats, at.scene, mode);
+    SendUniforms(state, known, pass, size, seconds, beats, at.scene, mode);
     // A target too small to hold a pixel (1/64 of a screen under 64 lines)
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.

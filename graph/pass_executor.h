@@ -8,6 +8,8 @@
 // full-screen rectangle. Uniform values persist in each program from frame to
 // frame and scene to scene; nothing resets them. Uniform locations are looked
 // up by name the first time a program needs them and kept for that program.
+// A pass enables as draw buffers only the attachments its program writes an
+// output to; the others keep their contents.
 //
 // The precalc frame (seconds and beats 0) draws every off-screen pass of the
 // list, the render-once ones included, and skips the screen pass; normal

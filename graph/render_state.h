@@ -9,18 +9,20 @@
 #include "data/string_table.h"
 #include "timeline/timeline.h"
 
-// The uniform locations of one program, looked up by name on first use and
-// kept: the names every pass is sent, uImages[i], and the string-table names
-// of constants and tracks. They belong to `program`; a slot that holds
-// another program starts afresh.
+// What the executor asks a program once and keeps: the locations of its
+// uniforms, looked up by name on first use (the names every pass is sent,
+// uImages[i], and the string-table names of constants and tracks), and how
+// many fragment outputs it writes. They belong to `program`; a slot that
+// holds another program starts afresh.
 enum FixedUniform { ResolutionUniform, SecondsUniform, BeatsUniform, ViewUniform, FrustumUniform, FixedUniformCount };
 constexpr GLint UnknownLocation = -2;  // not looked up yet (GL's own "none" is -1)
 
-struct UniformLocations {
+struct ProgramInterface {
   GLuint program = 0;
   GLint fixed[FixedUniformCount];
   GLint images[MaxPassInputs];
   GLint named[StringCount];
+  GLint outputs = -1;  // -1: not asked yet
 };
 
 struct RenderState {
@@ -32,7 +34,7 @@ struct RenderState {
   GLuint ScreenFramebuffer = 0;
 
   GLuint Programs[ProgramCount] = {};
-  UniformLocations Locations[ProgramCount] = {};
+  ProgramInterface Interfaces[ProgramCount] = {};
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
 
