@@ -229,3 +229,28 @@ TEST(PassExecutor, PastTheLastSceneNothingIsDrawn) {
   EXPECT_EQ(ScreenRed(f.engine), 128);
   EXPECT_EQ(TexturePixel(f.engine, 3)[0], -1.0f);
 }
+
+// WebGL2 refuses a draw into an enabled attachment the program writes no
+// output to, and desktop GL leaves such an attachment undefined: a pass
+// enables only the attachments its program writes. Here World C's G-buffer
+// program writes all three attachments of its target, and the later passes
+// into that target (composite, kaleidoscope) write only the first.
+TEST(PassExecutor, AttachmentsAProgramWritesNoOutputToKeepTheirContents) {
+  Fixture f;
+  MakeMarkerEngine(f);
+  RenderState& e = f.engine;
+  const char ThreeOutputs[] = R"glsl(#version 420
+layout(location = 0) out vec4 a;
+layout(location = 1) out vec4 b;
+layout(location = 2) out vec4 c;
+void main() { a = vec4(10.0); b = vec4(11.0); c = vec4(12.0); }
+)glsl";
+  const char* const source[] = {ThreeOutputs};
+  constexpr int WorldCGBuffer = 18, GBufferTarget = 4;
+  e.Programs[WorldCGBuffer] = CompileFragmentProgram(1, source, "three outputs");
+  FillEveryTexture(e, -7);
+  ASSERT_TRUE(RenderFrame(e, 1, 2, false));
+  EXPECT_EQ(TexturePixel(e, TextureIndex(GBufferTarget, 1)), (Pixel{11, 11, 11, 11}));
+  EXPECT_EQ(TexturePixel(e, TextureIndex(GBufferTarget, 2)), (Pixel{12, 12, 12, 12}));
+  EXPECT_NE(TexturePixel(e, TextureIndex(GBufferTarget, 0))[0], 10) << "a later one-output pass wrote attachment 0";
+}
