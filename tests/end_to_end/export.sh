@@ -3,19 +3,7 @@
 # at a small size, parts that together equal one run byte for byte, a rerun
 # that renders only what is missing, an interrupted export that leaves no
 # partial file, and the failures (no ffmpeg, a full disk) as one line each.
-set -u
-bin=$(realpath "$1")
-work=$(mktemp -d)
-mounts=()
-cleanup() {
-  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-unset DISPLAY WAYLAND_DISPLAY
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/scratch.sh"
 # Beats 198 to 202 at 8 fps: frames 651 to 664, across the change from scene
 # 10 to scene 11 at beat 200 (between frames 657 and 658). Scene 11 does not
 # animate the kaleidoscope: it shows what scene 10 left in the programs.

@@ -3,20 +3,7 @@
 # rendering (exit 2, one line); a write that fails (a full disk) leaves no
 # file behind and an existing one untouched (exit 1, one line naming the
 # cause); a size beyond the driver's limits is refused (exit 1, no file).
-set -u
-bin=$(realpath "$1")
-work=$(mktemp -d)
-mounts=()
-cleanup() {
-  for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-unset DISPLAY WAYLAND_DISPLAY
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/scratch.sh"
 
 # Runs --frame at 16x9 (or `$5`) with `$2` as --out; expects exit code `$3`
 # and one line on stderr containing `$4`. The environment of the call may
