@@ -6,12 +6,6 @@
 
 namespace {
 
-double ThreadCpuMs() {
-  timespec now = {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-}
-
 void Add(TimeStats& stats, double ms) {
   ++stats.count;
   stats.totalMs += ms;
@@ -49,6 +43,12 @@ void CollectWaitingFrame(PassProfiler& profiler) {
 }
 
 }  // namespace
+
+double ThreadCpuMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
 
 void InitProfiler(PassProfiler& profiler, int sceneCount) {
   profiler.groups.assign(size_t(1 + sceneCount), FrameGroupStats{});

@@ -21,13 +21,18 @@ constexpr int MostShards = 100000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool ParseSide(const std::string& text, int& side) {
-  if (text.empty() || text.size() > 5) return false;
+// Digits only, at most `maxDigits` of them; the caller checks the range.
+bool ParseWholeNumber(const std::string& text, size_t maxDigits, int& value) {
+  if (text.empty() || text.size() > maxDigits) return false;
   for (char c : text) {
     if (!IsDigit(c)) return false;
   }
-  side = std::atoi(text.c_str());
-  return side >= 1 && side <= LargestSide;
+  value = std::atoi(text.c_str());
+  return true;
+}
+
+bool ParseSide(const std::string& text, int& side) {
+  return ParseWholeNumber(text, 5, side) && side >= 1 && side <= LargestSide;
 }
 
 std::string NotADecimal(const std::string& option, const std::string& text) {
@@ -52,10 +57,7 @@ std::string CheckEndBeat(const std::string& option, const std::string& text, dou
 }
 
 std::string CheckFps(const std::string& text, int& fps) {
-  size_t digits = 0;
-  while (digits < text.size() && IsDigit(text[digits])) ++digits;
-  if (digits == 0 || digits != text.size() || digits > 4) return "--fps: \"" + text + "\" is not a whole number";
-  fps = std::atoi(text.c_str());
+  if (!ParseWholeNumber(text, 4, fps)) return "--fps: \"" + text + "\" is not a whole number";
   if (fps < 1 || fps > MostFramesPerSecond) return "--fps: " + text + " lies outside 1 to 1000";
   return "";
 }
@@ -88,18 +90,11 @@ bool IsVideoName(const std::string& path) {
 bool ParseShard(const std::string& text, int& index, int& count) {
   const size_t slash = text.find('/');
   if (slash == std::string::npos) return false;
-  const std::string parts[2] = {text.substr(0, slash), text.substr(slash + 1)};
-  int values[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    if (parts[i].empty() || parts[i].size() > 6) return false;
-    for (char c : parts[i]) {
-      if (!IsDigit(c)) return false;
-    }
-    values[i] = std::atoi(parts[i].c_str());
-  }
-  if (values[1] < 1 || values[1] > MostShards || values[0] < 1 || values[0] > values[1]) return false;
-  index = values[0];
-  count = values[1];
+  int i = 0, n = 0;
+  if (!ParseWholeNumber(text.substr(0, slash), 6, i) || !ParseWholeNumber(text.substr(slash + 1), 6, n)) return false;
+  if (n < 1 || n > MostShards || i < 1 || i > n) return false;
+  index = i;
+  count = n;
   return true;
 }
 

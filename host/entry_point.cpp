@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Names that Mesa's and Windows' CPU renderers put in GL_RENDERER.
 constexpr const char* SoftwareRendererNames[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR",
                                                  "GDI Generic"};

@@ -248,7 +248,7 @@ int RunExport(const Options& options) {
     return 0;
   }
 
-  static Sink sink;
+  Sink sink;
   sink.video = IsVideoName(options.exportOut);
   if (!sink.video) {
     sink.folder = options.exportOut;
@@ -291,38 +291,35 @@ int RunExport(const Options& options) {
     return Failed;
   }
 
-  static FrameQueue queue;
+  FrameQueue queue;
   std::thread writer(WriteFrames, std::ref(queue), std::ref(sink), options.width, options.height);
   ScreenReadback readback;
   InitReadback(readback, options.width, options.height);
   ProgressReport progress = StartProgress(int64_t(missing.size()));
   const Clock::time_point start = Clock::now();
-  double renderSeconds = 0;
-
-  // Frame i is read back while frame i + 1 renders; then it goes to the writer.
+  // Frame i is read back while frame i + 1 renders; then it goes to the
+  // writer. What the loop does not spend waiting for room in the queue is
+  // the rendering and reading back.
+  double waitingSeconds = 0;
+  const auto handOver = [&](size_t i) {
+    Frame frame = {missing[i], FinishReadback(readback, int(i % 2))};
+    const Clock::time_point waitStart = Clock::now();
+    const bool taken = Push(queue, std::move(frame));
+    waitingSeconds += SecondsSince(waitStart);
+    return taken;
+  };
   bool writerFailed = false;
   size_t rendered = 0;
   for (; rendered < missing.size() && !stopSignal && !writerFailed; ++rendered) {
-    const Clock::time_point frameStart = Clock::now();
     const int64_t k = missing[rendered];
     ReplayEarlierScenes(engine.render, FrameBeat(k, options.fps));
     RenderFrame(engine.render, FrameSeconds(k, options.fps), FrameBeat(k, options.fps), false);
     StartReadback(readback, engine.render.ScreenFramebuffer, int(rendered % 2));
-    if (rendered > 0) {
-      Frame previous = {missing[rendered - 1], FinishReadback(readback, int((rendered - 1) % 2))};
-      renderSeconds += SecondsSince(frameStart);
-      writerFailed = !Push(queue, std::move(previous));
-    } else {
-      renderSeconds += SecondsSince(frameStart);
-    }
+    if (rendered > 0) writerFailed = !handOver(rendered - 1);
     ReportProgress(progress, Written(queue));
   }
-  if (rendered > 0 && !stopSignal && !writerFailed) {
-    const Clock::time_point finishStart = Clock::now();
-    Frame last = {missing[rendered - 1], FinishReadback(readback, int((rendered - 1) % 2))};
-    renderSeconds += SecondsSince(finishStart);
-    Push(queue, std::move(last));
-  }
+  if (rendered > 0 && !stopSignal && !writerFailed) handOver(rendered - 1);
+  const double renderSeconds = SecondsSince(start) - waitingSeconds;
   Close(queue);
   writer.join();
   FreeReadback(readback);

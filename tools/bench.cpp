@@ -16,7 +16,6 @@
 // Wall-clock figures include the driver's first-use work; GPU figures come
 // from the same timer queries as --profile.
 #include <sys/resource.h>
-#include <time.h>
 
 #include <CLI/CLI.hpp>
 
@@ -47,12 +46,6 @@ double MsSince(Clock::time_point start) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double ThreadCpuMs() {
-  timespec now = {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 double PeakResidentMb() {
