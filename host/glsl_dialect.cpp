@@ -1,6 +1,5 @@
 #include "host/glsl_dialect.h"
 
-#include <regex>
 
 namespace {
 
@@ -10,11 +9,31 @@ constexpr char EsPrologue[] =
     "precision highp int;\n"
     "precision highp sampler2D;\n";
 
-// "uniform <type> <name> = <anything>;" keeps "uniform <type> <name>;" and
-// whatever follows the semicolon on its line (a comment).
-const std::regex& UniformInitialiser() {
-  static const std::regex pattern(R"((^|\n)([ \t]*uniform[ \t]+\w+[ \t]+\w+)[ \t]*=[^;\n]*;)");
-  return pattern;
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// A line "uniform <type> <name> = <value>;" becomes "uniform <type> <name>;",
+// keeping whatever follows the semicolon (a comment).
+std::string WithoutInitialiser(std::string line) {
+  const size_t first = line.find_first_not_of(" \t");
+  const size_t equals = line.find('='), semicolon = line.find(';');
+  if (first == std::string::npos || line.compare(first, 8, "uniform ") != 0 || equals == std::string::npos ||
+      semicolon == std::string::npos || semicolon < equals) {
+    return line;
+  }
+  size_t end = equals;
+  while (end > first && IsSpace(line[end - 1])) --end;
+  return line.substr(0, end) + line.substr(semicolon);
+}
+
+std::string WithoutInitialisers(const std::string& source) {
+  std::string result;
+  for (size_t start = 0; start < source.size();) {
+    const size_t newline = source.find('\n', start);
+    const size_t end = newline == std::string::npos ? source.size() : newline + 1;
+    result += WithoutInitialiser(source.substr(start, end - start));
+    start = end;
+  }
+  return result;
 }
 
 }  // namespace
@@ -43,7 +62,7 @@ const int UniformDefaultCount = int(sizeof UniformDefaults / sizeof UniformDefau
 std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments) {
   std::vector<std::string> fragments;
   for (const std::string& fragment : desktopFragments) {
-    fragments.push_back(std::regex_replace(fragment, UniformInitialiser(), "$1$2;"));
+    fragments.push_back(WithoutInitialisers(fragment));
   }
   if (!fragments.empty() && fragments[0].rfind("#version", 0) == 0) {
     const size_t lineEnd = fragments[0].find('\n');

@@ -3,7 +3,7 @@
 // here with the program number and the driver's log.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +24,21 @@ std::string ProgramLog(GLuint program) {
   return log;
 }
 
+// The names of the uniforms declared with an initialiser
+// ("uniform <type> <name> = ...") in `source`.
+std::set<std::string> InitialisedUniforms(const std::string& source) {
+  std::set<std::string> names;
+  std::istringstream lines(source);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword, type, name, equals;
+    words >> keyword >> type >> name >> equals;
+    if (keyword == "uniform" && equals == "=") names.insert(name);
+  }
+  return names;
+}
+
 }  // namespace
 
 TEST(Programs, EveryRecipeCompilesAndLinks) {
@@ -41,11 +56,10 @@ TEST(Programs, EveryRecipeCompilesAndLinks) {
 // the value the desktop driver reads from each program before any upload.
 TEST(Programs, UniformDefaultsMatchTheInitialisers) {
   std::set<std::string> initialised;
-  const std::regex initialiser(R"(uniform\s+\w+\s+(\w+)\s*=)");
   for (int k = 0; k < ProgramCount; ++k) {
     for (const std::string& fragment : RecipeSources(k)) {
-      for (auto m = std::sregex_iterator(fragment.begin(), fragment.end(), initialiser); m != std::sregex_iterator(); ++m)
-        initialised.insert((*m)[1]);
+      const std::set<std::string> names = InitialisedUniforms(fragment);
+      initialised.insert(names.begin(), names.end());
     }
   }
   std::set<std::string> listed;
@@ -74,6 +88,6 @@ TEST(Programs, UniformDefaultsMatchTheInitialisers) {
   std::string joined;
   for (const std::string& fragment : es) joined += fragment;
   EXPECT_EQ(joined.rfind("#version 300 es\n", 0), 0u);
-  EXPECT_FALSE(std::regex_search(joined, initialiser)) << "an initialiser survived the ES rewrite";
+  EXPECT_EQ(InitialisedUniforms(joined), std::set<std::string>()) << "an initialiser survived the ES rewrite";
   EXPECT_NE(joined.find("uniform float uLuminance;  // exposure gain"), std::string::npos) << "the comment after it stays";
 }
