@@ -54,7 +54,9 @@ awk -v d="$durations" 'BEGIN { split(d, s, " "); exit !(s[2] <= s[1] + 0.05) }' 
   fail "the audio outlasts the video: $durations"
 
 # Two frames gone, then the same export as a Matroska file over two "hosts":
-# an ssh that runs the command here through a shell, as sshd would.
+# an ssh that runs the command here as sshd would: in the home folder,
+# through the login shell, with SHELL set (GNU parallel's remote side runs
+# the job with $SHELL; CI starts without one).
 rm "frames/$(head -n 1 <<< "$expected")" "frames/$(tail -n 1 <<< "$expected")"
 cat > "$work/ssh" << 'EOF'
 #!/usr/bin/env bash
@@ -62,7 +64,10 @@ while [ $# -gt 0 ]; do case $1 in -l | -p | -o | -i | -S) shift 2 ;; -*) shift ;
 echo "$1" >> "${0%/*}/hosts.log"
 shift
 [ "${1-}" = -- ] && shift
-exec bash -c "$*"
+SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+export SHELL=${SHELL:-/bin/sh}
+cd ~ || exit 255
+exec "$SHELL" -c "$*"
 EOF
 chmod +x "$work/ssh"
 PARALLEL_SSH="$work/ssh" "$tools/export-parallel" --bin "$bin" --hosts alpha,someone@beta --shards 2 --fps $fps \
