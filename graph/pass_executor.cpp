@@ -53,7 +53,7 @@ ProgramInterface& InterfaceOf(RenderState& state, int k) {
 // writes no output to: their contents stay as they were, where WebGL2 would
 // refuse the draw and desktop GL leaves them undefined.
 void SetDrawBuffers(ProgramInterface& known, int target) {
-  if (known.outputs < 0) glGetProgramInterfaceiv(known.program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &known.outputs);
+  if (known.outputs < 0) known.outputs = FragmentOutputCount(known.program);
   GLenum buffers[MaxAttachments];
   for (int a = 0; a < RenderTargets[target].attachments; ++a) buffers[a] = a < known.outputs ? DrawBufferList[a] : GL_NONE;
   glDrawBuffers(RenderTargets[target].attachments, buffers);
@@ -94,6 +94,15 @@ void SendUniforms(const RenderState& state, ProgramInterface& locations, int pas
       glBindTexture(GL_TEXTURE_2D, state.Textures[inputs.textures[i]]);
     }
     glUniform1i(Image(locations, i), i);
+  }
+  // The units past this pass's inputs may still hold an earlier pass's
+  // images, one of them perhaps attached to this pass's target; where a
+  // sampler the pass never reads counts as reading it, they get a stand-in.
+  if (state.UnusedUnitTexture != 0 && mode != FrameMode::UniformsOnly) {
+    for (int i = inputs.count; i < MaxPassInputs; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      glBindTexture(GL_TEXTURE_2D, state.UnusedUnitTexture);
+    }
   }
 
   const PassConstants& constants = PassConstantLists[pass];
@@ -143,7 +152,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     // only raise a GL error. Its uniforms are still sent, as always.
     if (mode == FrameMode::UniformsOnly || size.width == 0 || size.height == 0) continue;
     if (profiler) BeginProfiledPass(*profiler, pass);
-    glRecti(-1, -1, 1, 1);
+    DrawFullScreen();
     if (profiler) EndProfiledPass(*profiler);
   }
   if (profiler) EndProfiledFrame(*profiler);

@@ -10,7 +10,7 @@
 // the last frame's. Figures are kept per scene (the precalc frame apart) and
 // per pass.
 #pragma once
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 // between black bars. When the drawable matches, none of this runs: the last
 // pass draws straight into the window.
 #pragma once
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 struct RenderState;
 

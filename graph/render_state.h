@@ -3,7 +3,7 @@
 // that every frame re-evaluates. The host holds one for the whole run; tests
 // make their own.
 #pragma once
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include "data/render_graph.h"
 #include "data/string_table.h"
@@ -37,6 +37,10 @@ struct RenderState {
   ProgramInterface Interfaces[ProgramCount] = {};
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
+  // Bound to every texture unit a pass does not use, when not 0. WebGL2
+  // refuses a draw when any unit a sampler is set to holds a texture of the
+  // bound framebuffer, read or not; desktop GL only minds textures read.
+  GLuint UnusedUnitTexture = 0;
 
   // Set to time every pass drawn (see pass_profiler.h); null costs nothing.
   struct PassProfiler* profiler = nullptr;

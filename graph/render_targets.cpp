@@ -6,9 +6,6 @@
 
 namespace {
 
-// The legacy clamp mode of the compatibility profile.
-constexpr GLint LegacyClamp = 0x2900;
-
 std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 const char* GlErrorName(GLenum error) {
@@ -42,6 +39,18 @@ std::string IncompleteFramebuffer(const char* what, GLuint framebuffer) {
 }
 
 }  // namespace
+
+GLuint CreateScreenFramebuffer(int width, int height) {
+  GLuint framebuffer = 0, colour = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glViewport(0, 0, width, height);
+  return framebuffer;
+}
 
 TargetExtent TargetSize(int target, int screenWidth, int screenHeight) {
   if (target == 0) return {screenWidth, screenHeight};
@@ -98,8 +107,8 @@ std::string CreateRenderTargets(RenderState& state) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       // Render-once images keep the default repeat so that they tile.
       if (!d.isStatic) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, LegacyClamp);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, LegacyClamp);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, NonRepeatingWrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, NonRepeatingWrap);
       }
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + a, GL_TEXTURE_2D, state.Textures[next], 0);
     }

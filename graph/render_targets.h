@@ -8,7 +8,14 @@
 #pragma once
 #include <string>
 
+#include "platform/gl.h"
+
 struct RenderState;
+
+// An RGBA8 framebuffer of the given size, to stand in for the screen when
+// the picture is not drawn straight into a window; left bound, with the
+// viewport covering it.
+GLuint CreateScreenFramebuffer(int width, int height);
 
 struct TargetExtent {
   int width;

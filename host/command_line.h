@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "host/option_values.h"
+
 enum class RunMode { Demo, Frame, Tracks, Export };
 
 struct Options {
@@ -27,21 +29,9 @@ struct Options {
   int shardCount = 1;
 };
 
-// True when --export writes a video (a name ending in .mp4 or .mkv) rather
-// than a folder of PNGs.
-bool IsVideoName(const std::string& path);
-
 struct ParsedCommandLine {
   Options options;
   int exitCode = -1;  // >= 0: stop now with this code (help, or a bad command line)
 };
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv);
-
-// Parsers for the option values; false when the text is not acceptable.
-bool ParseSize(const std::string& text, int& width, int& height);
-// A plain decimal: an optional sign, digits with at most one point, nothing
-// else (no spaces, exponents, hexadecimal, "inf" or "nan"). -0 reads as 0.
-bool ParseDecimal(const std::string& text, double& value);
-// "I/N" with 1 <= I <= N.
-bool ParseShard(const std::string& text, int& index, int& count);

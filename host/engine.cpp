@@ -5,7 +5,6 @@
 #include "graph/render_targets.h"
 #include "host/loading_screen.h"
 #include "host/program_assembly.h"
-#include "platform/headless.h"
 #include "platform/window.h"
 
 namespace {

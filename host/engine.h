@@ -2,7 +2,7 @@
 // window it shows in, and the loading bar. One instance lives for the whole
 // run; tests make their own.
 #pragma once
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <string>
 

@@ -1,6 +1,5 @@
 #include "host/glsl_dialect.h"
 
-
 namespace {
 
 constexpr char EsPrologue[] =
@@ -70,3 +69,26 @@ std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFr
   }
   return fragments;
 }
+
+#ifdef __EMSCRIPTEN__
+
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments) { return ToEsFragments(fragments); }
+
+void SetUniformDefaults(GLuint program) {
+  glUseProgram(program);
+  for (int i = 0; i < UniformDefaultCount; ++i) {
+    const UniformDefault& value = UniformDefaults[i];
+    const GLint location = glGetUniformLocation(program, value.name);
+    if (location < 0) continue;
+    if (value.components == 1) glUniform1fv(location, 1, value.values);
+    if (value.components == 3) glUniform3fv(location, 1, value.values);
+  }
+}
+
+#else
+
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments) { return fragments; }
+
+void SetUniformDefaults(GLuint) {}
+
+#endif

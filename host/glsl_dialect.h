@@ -1,5 +1,5 @@
 // The programs' GLSL for OpenGL ES 3.0 / WebGL2, rewritten from the desktop
-// fragments in this one place; the desktop build never uses it.
+// fragments in this one place; the desktop build compiles them as written.
 //   - The #version line becomes "#version 300 es" with high precision for
 //     floats, ints and 2D samplers.
 //   - Uniform initialisers go (ES does not allow them); UniformDefaults lists
@@ -10,7 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl.h"
+
 std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments);
+
+// The fragments as this build's driver takes them: as written on the
+// desktop, through ToEsFragments in the browser.
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments);
+// Gives a linked program the values of the initialisers the dialect dropped
+// (UniformDefaults, in the browser); nothing to do on the desktop. Leaves the
+// program in use.
+void SetUniformDefaults(GLuint program);
 
 // A uniform's value before any upload, as its initialiser gives it.
 struct UniformDefault {

@@ -28,7 +28,7 @@ void DrawLoader(Engine& engine, float alpha) {
   glUseProgram(engine.LoaderProgram);
   glUniform4f(glGetUniformLocation(engine.LoaderProgram, "u"), engine.LoadProgress, float(engine.render.ScreenWidth),
               float(engine.render.ScreenHeight), alpha);
-  glRecti(-1, -1, 1, 1);
+  DrawFullScreen();
   if (!engine.window) return;
   ShowFrame(engine);
   // Loading takes a while on slow drivers: a close request or Ctrl+C ends the

@@ -7,33 +7,40 @@
 #include <thread>
 
 #include "host/engine.h"
+#include "host/glsl_dialect.h"
 #include "host/loading_screen.h"
 
 namespace {
 
 // Programs compiling at once when the driver compiles in the background.
 constexpr int ProgramsInFlight = 4;
-constexpr GLenum CompletionStatus = 0x91B1;  // GL_COMPLETION_STATUS_KHR, the ARB name has the same value
 
-void ReportLinkFailure(GLuint program, const char* what) {
+// Once the driver is done with `program`: a failure is reported with the
+// driver's log; a program that linked gets its uniforms' initial values
+// where the driver's dialect has no initialisers.
+void FinishProgram(GLuint program, const char* what) {
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(length > 1 ? length : 1, '\0');
-    glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-    std::fprintf(stderr, "beatmarch: %s failed to compile or link; its passes will draw nothing useful:\n%s\n", what,
-                 log.c_str());
+  if (linked) {
+    SetUniformDefaults(program);
+    return;
   }
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::string log(length > 1 ? length : 1, '\0');
+  glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+  std::fprintf(stderr, "beatmarch: %s failed to compile or link; its passes will draw nothing useful:\n%s\n", what,
+               log.c_str());
 }
 
-GLuint StartRecipe(int program) {
-  const std::vector<std::string> sources = RecipeSources(program);
+GLuint StartProgram(const std::vector<std::string>& fragments) {
+  const std::vector<std::string> sources = ForThisDriver(fragments);
   std::vector<const char*> texts;
   for (const std::string& source : sources) texts.push_back(source.c_str());
-  return glCreateShaderProgramv(GL_FRAGMENT_SHADER, GLsizei(texts.size()), texts.data());
+  return StartFragmentProgram(int(texts.size()), texts.data());
 }
+
+GLuint StartRecipe(int program) { return StartProgram(RecipeSources(program)); }
 
 bool Uses(const ProgramRecipe& recipe, int32_t fragment) {
   for (int i = 0; i < recipe.count; ++i)
@@ -65,26 +72,6 @@ std::string RecipeSettings(int program) {
 
 std::string ProgramName(int program) { return "program " + std::to_string(program); }
 
-// Asks the driver to compile on as many threads as it likes; false when it
-// cannot compile in the background at all.
-bool StartParallelCompiles() {
-  if (epoxy_has_gl_extension("GL_KHR_parallel_shader_compile")) {
-    glMaxShaderCompilerThreadsKHR(0xFFFFFFFF);
-    return true;
-  }
-  if (epoxy_has_gl_extension("GL_ARB_parallel_shader_compile")) {
-    glMaxShaderCompilerThreadsARB(0xFFFFFFFF);
-    return true;
-  }
-  return false;
-}
-
-bool Compiled(GLuint program) {
-  GLint done = GL_FALSE;
-  glGetProgramiv(program, CompletionStatus, &done);
-  return done == GL_TRUE;
-}
-
 // Keeps a few programs compiling ahead and advances the bar once for each
 // that completes, in whatever order they do. A driver that compiles during
 // the create call completes each at once, which is the sequential loop.
@@ -99,10 +86,10 @@ void CompileInParallel(Engine& engine) {
     }
     bool advanced = false;
     for (int k = 0; k < created; ++k) {
-      if (done[k] || !Compiled(programs[k])) continue;
+      if (done[k] || !ProgramCompleted(programs[k])) continue;
       done[k] = true;
       ++finished;
-      ReportLinkFailure(programs[k], ProgramName(k).c_str());
+      FinishProgram(programs[k], ProgramName(k).c_str());
       AdvanceLoadingBar(engine);
       advanced = true;
     }
@@ -129,14 +116,14 @@ std::vector<std::string> RecipeSources(int program) {
 }
 
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
-  const GLuint program = glCreateShaderProgramv(GL_FRAGMENT_SHADER, count, sources);
-  ReportLinkFailure(program, what);
+  const GLuint program = StartProgram(std::vector<std::string>(sources, sources + count));
+  FinishProgram(program, what);
   return program;
 }
 
 GLuint CompileRecipe(int program) {
   const GLuint handle = StartRecipe(program);
-  ReportLinkFailure(handle, ProgramName(program).c_str());
+  FinishProgram(handle, ProgramName(program).c_str());
   return handle;
 }
 

@@ -2,7 +2,7 @@
 // program compiled from its recipe's string-table fragments, handed to the
 // compiler as separate strings of one shader, in order.
 #pragma once
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <string>
 #include <vector>

@@ -47,18 +47,6 @@ bool CreateHeadlessContext(std::string& error) {
   return true;
 }
 
-GLuint CreateScreenFramebuffer(int width, int height) {
-  GLuint framebuffer = 0, colour = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glGenRenderbuffers(1, &colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-  glViewport(0, 0, width, height);
-  return framebuffer;
-}
-
 namespace {
 
 // GL rows run bottom-up; images run top-down.

@@ -12,9 +12,8 @@
 // when EGL or OpenGL 4.2 is not available.
 bool CreateHeadlessContext(std::string& error);
 
-// An RGBA8 framebuffer of the given size, to be used as the screen.
-GLuint CreateScreenFramebuffer(int width, int height);
-// Its pixels, top row first, 4 bytes each.
+// The pixels of an RGBA8 screen framebuffer (see CreateScreenFramebuffer in
+// graph/render_targets.h), top row first, 4 bytes each.
 std::vector<uint8_t> ReadScreen(GLuint framebuffer, int width, int height);
 
 // Reading the screen back without waiting for it: StartReadback copies the

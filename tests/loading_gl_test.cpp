@@ -4,6 +4,7 @@
 
 #include "gl_harness.h"
 #include "graph/pass_executor.h"
+#include "graph/render_targets.h"
 #include "host/engine.h"
 #include "host/loading_screen.h"
 #include "platform/headless.h"
