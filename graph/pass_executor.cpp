@@ -81,8 +81,22 @@ GLint Named(ProgramInterface& locations, int32_t name) {
   return location;
 }
 
-void SendUniforms(const RenderState& state, ProgramInterface& locations, int pass, TargetExtent size, float seconds,
-                  float beats, int32_t scene, FrameMode mode) {
+// Units past the pass's inputs that hold one of `target`'s own textures get
+// the stand-in (see UnusedUnitTexture).
+void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
+  if (state.UnusedUnitTexture == 0 || target == 0) return;
+  const GLuint* own = &state.Textures[TextureIndex(target, 0)];
+  const GLuint* ownEnd = own + RenderTargets[target].attachments;
+  for (int i = firstUnused; i < MaxPassInputs; ++i) {
+    if (std::find(own, ownEnd, state.UnitTextures[i]) == ownEnd) continue;
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, state.UnusedUnitTexture);
+    state.UnitTextures[i] = state.UnusedUnitTexture;
+  }
+}
+
+void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, int target, TargetExtent size,
+                  float seconds, float beats, int32_t scene, FrameMode mode) {
   glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
   glUniform1f(Fixed(locations, SecondsUniform), seconds);
   glUniform1f(Fixed(locations, BeatsUniform), beats);
@@ -92,18 +106,11 @@ void SendUniforms(const RenderState& state, ProgramInterface& locations, int pas
     if (mode != FrameMode::UniformsOnly) {
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, state.Textures[inputs.textures[i]]);
+      state.UnitTextures[i] = state.Textures[inputs.textures[i]];
     }
     glUniform1i(Image(locations, i), i);
   }
-  // The units past this pass's inputs may still hold an earlier pass's
-  // images, one of them perhaps attached to this pass's target; where a
-  // sampler the pass never reads counts as reading it, they get a stand-in.
-  if (state.UnusedUnitTexture != 0 && mode != FrameMode::UniformsOnly) {
-    for (int i = inputs.count; i < MaxPassInputs; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
-      glBindTexture(GL_TEXTURE_2D, state.UnusedUnitTexture);
-    }
-  }
+  if (mode != FrameMode::UniformsOnly) CoverTargetTextures(state, inputs.count, target);
 
   const PassConstants& constants = PassConstantLists[pass];
   for (int c = 0; c < constants.count; ++c) {
@@ -146,7 +153,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
       if (target != 0) SetDrawBuffers(known, target);
       glViewport(0, 0, size.width, size.height);
     }
-    SendUniforms(state, known, pass, size, seconds, beats, at.scene, mode);
+    SendUniforms(state, known, pass, target, size, seconds, beats, at.scene, mode);
     // A target too small to hold a pixel (1/64 of a screen under 64 lines)
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.

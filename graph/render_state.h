@@ -37,10 +37,13 @@ struct RenderState {
   ProgramInterface Interfaces[ProgramCount] = {};
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
-  // Bound to every texture unit a pass does not use, when not 0. WebGL2
-  // refuses a draw when any unit a sampler is set to holds a texture of the
-  // bound framebuffer, read or not; desktop GL only minds textures read.
+  // When not 0, bound in place of a target's own texture on the units a
+  // pass leaves unused: WebGL2 refuses a draw when any unit a sampler is set
+  // to holds a texture of the bound framebuffer, read or not; desktop GL
+  // only minds textures read. The other units keep what earlier passes bound
+  // there, which some programs read.
   GLuint UnusedUnitTexture = 0;
+  GLuint UnitTextures[MaxPassInputs] = {};  // what the executor bound to each unit
 
   // Set to time every pass drawn (see pass_profiler.h); null costs nothing.
   struct PassProfiler* profiler = nullptr;

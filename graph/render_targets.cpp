@@ -67,6 +67,22 @@ int TextureIndex(int target, int attachment) {
   return index;
 }
 
+unsigned NonRepeatingInputUnits(int program) {
+  unsigned units = 0;
+  for (int pass = 0; pass < PassCount; ++pass) {
+    if (Passes[pass].program != program) continue;
+    const PassInputs& inputs = PassInputLists[pass];
+    for (int i = 0; i < inputs.count; ++i) {
+      for (int t = 1; t < TargetCount; ++t) {
+        const int first = TextureIndex(t, 0);
+        const bool own = inputs.textures[i] >= first && inputs.textures[i] < first + RenderTargets[t].attachments;
+        if (own && !RenderTargets[t].isStatic) units |= 1u << i;
+      }
+    }
+  }
+  return units;
+}
+
 std::string RenderSizeProblem(int screenWidth, int screenHeight) {
   GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
@@ -113,6 +129,11 @@ std::string CreateRenderTargets(RenderState& state) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + a, GL_TEXTURE_2D, state.Textures[next], 0);
     }
   }
+
+  // The last texture stays bound to the active unit, as the executor notes.
+  GLint activeUnit = GL_TEXTURE0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  if (next > 0 && activeUnit - GL_TEXTURE0 < MaxPassInputs) state.UnitTextures[activeUnit - GL_TEXTURE0] = state.Textures[next - 1];
 
   const std::string at = " at " + SizeText(state.ScreenWidth, state.ScreenHeight);
   if (const GLenum error = TakeGlError(); error != GL_NO_ERROR) {

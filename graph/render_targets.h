@@ -28,6 +28,10 @@ TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
 // Index into Textures of attachment `attachment` of target `target`.
 int TextureIndex(int target, int attachment);
 
+// The units (bit i for uImages[i]) at which some pass of `program` reads a
+// texture that does not repeat: a target's texture that is drawn every frame.
+unsigned NonRepeatingInputUnits(int program);
+
 // Empty when every target fits the driver's texture, renderbuffer and
 // viewport limits at this screen size; otherwise the reason.
 std::string RenderSizeProblem(int screenWidth, int screenHeight);

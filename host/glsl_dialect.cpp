@@ -8,6 +8,34 @@ constexpr char EsPrologue[] =
     "precision highp int;\n"
     "precision highp sampler2D;\n";
 
+// GL_CLAMP with linear filtering clamps the coordinate to [0, 1] and mixes
+// the border (0) into the texels past the edge: within half a texel of an
+// edge, and beyond it, the edge-clamped lookup is scaled down by the share
+// of the footprint that lies inside, in each direction.
+constexpr char ClampedTextureFunction[] =
+    "vec4 ClampedTexture(sampler2D image, vec2 p)\n"
+    "{\n"
+    "    vec2 size = vec2(textureSize(image, 0));\n"
+    "    vec2 texel = clamp(p, 0.0, 1.0) * size;\n"
+    "    vec2 inside = min(min(texel + 0.5, size + 0.5 - texel), vec2(1.0));\n"
+    "    return texture(image, p) * (inside.x * inside.y);\n"
+    "}\n";
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string WithClampedLookups(std::string source, unsigned clampedUnits) {
+  for (int unit = 0; unit < 32; ++unit) {
+    if (!(clampedUnits & (1u << unit))) continue;
+    const std::string image = "(uImages[" + std::to_string(unit) + "]";
+    ReplaceAll(source, "texture" + image, "ClampedTexture" + image);
+  }
+  return source;
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 // A line "uniform <type> <name> = <value>;" becomes "uniform <type> <name>;",
@@ -58,21 +86,24 @@ const UniformDefault UniformDefaults[] = {
 };
 const int UniformDefaultCount = int(sizeof UniformDefaults / sizeof UniformDefaults[0]);
 
-std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments) {
+std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments, unsigned clampedUnits) {
   std::vector<std::string> fragments;
   for (const std::string& fragment : desktopFragments) {
-    fragments.push_back(WithoutInitialisers(fragment));
+    fragments.push_back(WithClampedLookups(WithoutInitialisers(fragment), clampedUnits));
   }
   if (!fragments.empty() && fragments[0].rfind("#version", 0) == 0) {
     const size_t lineEnd = fragments[0].find('\n');
-    fragments[0] = EsPrologue + (lineEnd == std::string::npos ? std::string() : fragments[0].substr(lineEnd + 1));
+    const std::string prologue = std::string(EsPrologue) + (clampedUnits ? ClampedTextureFunction : "");
+    fragments[0] = prologue + (lineEnd == std::string::npos ? std::string() : fragments[0].substr(lineEnd + 1));
   }
   return fragments;
 }
 
 #ifdef __EMSCRIPTEN__
 
-std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments) { return ToEsFragments(fragments); }
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments, unsigned clampedUnits) {
+  return ToEsFragments(fragments, clampedUnits);
+}
 
 void SetUniformDefaults(GLuint program) {
   glUseProgram(program);
@@ -87,7 +118,7 @@ void SetUniformDefaults(GLuint program) {
 
 #else
 
-std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments) { return fragments; }
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments, unsigned) { return fragments; }
 
 void SetUniformDefaults(GLuint) {}
 

@@ -4,6 +4,11 @@
 //     floats, ints and 2D samplers.
 //   - Uniform initialisers go (ES does not allow them); UniformDefaults lists
 //     the values, for the host to set after linking.
+//   - ES has no GL_CLAMP, under which a filtered lookup near an edge blends
+//     in the black border: the images that do not repeat are read through
+//     ClampedTexture, which gives what GL_CLAMP gives from a texture set to
+//     clamp to edge. `clampedUnits` has bit i set when uImages[i] is such an
+//     image; "texture(uImages[i]" is rewritten for those.
 // Sampler arrays are indexed by constants only, which ES requires and the
 // desktop sources already keep to.
 #pragma once
@@ -12,11 +17,11 @@
 
 #include "platform/gl.h"
 
-std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments);
+std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments, unsigned clampedUnits = 0);
 
 // The fragments as this build's driver takes them: as written on the
 // desktop, through ToEsFragments in the browser.
-std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments);
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments, unsigned clampedUnits);
 // Gives a linked program the values of the initialisers the dialect dropped
 // (UniformDefaults, in the browser); nothing to do on the desktop. Leaves the
 // program in use.

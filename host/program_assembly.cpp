@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "graph/render_targets.h"
 #include "host/engine.h"
 #include "host/glsl_dialect.h"
 #include "host/loading_screen.h"
@@ -25,22 +26,18 @@ void FinishProgram(GLuint program, const char* what) {
     SetUniformDefaults(program);
     return;
   }
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(length > 1 ? length : 1, '\0');
-  glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
   std::fprintf(stderr, "beatmarch: %s failed to compile or link; its passes will draw nothing useful:\n%s\n", what,
-               log.c_str());
+               ProgramLog(program).c_str());
 }
 
-GLuint StartProgram(const std::vector<std::string>& fragments) {
-  const std::vector<std::string> sources = ForThisDriver(fragments);
+GLuint StartProgram(const std::vector<std::string>& fragments, unsigned clampedUnits) {
+  const std::vector<std::string> sources = ForThisDriver(fragments, clampedUnits);
   std::vector<const char*> texts;
   for (const std::string& source : sources) texts.push_back(source.c_str());
   return StartFragmentProgram(int(texts.size()), texts.data());
 }
 
-GLuint StartRecipe(int program) { return StartProgram(RecipeSources(program)); }
+GLuint StartRecipe(int program) { return StartProgram(RecipeSources(program), NonRepeatingInputUnits(program)); }
 
 bool Uses(const ProgramRecipe& recipe, int32_t fragment) {
   for (int i = 0; i < recipe.count; ++i)
@@ -116,7 +113,7 @@ std::vector<std::string> RecipeSources(int program) {
 }
 
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
-  const GLuint program = StartProgram(std::vector<std::string>(sources, sources + count));
+  const GLuint program = StartProgram(std::vector<std::string>(sources, sources + count), 0);
   FinishProgram(program, what);
   return program;
 }

@@ -3,7 +3,10 @@
 // includes this header instead of a GL header of its own, and goes through
 // the functions below for the few things the two do differently.
 #pragma once
+#include <string>
+
 #ifdef __EMSCRIPTEN__
+#define GL_GLEXT_PROTOTYPES
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 // Timer queries come from EXT_disjoint_timer_query_webgl2 under these names.
@@ -42,3 +45,6 @@ bool ProgramCompleted(GLuint program);
 
 // How many fragment outputs a linked program writes.
 GLint FragmentOutputCount(GLuint program);
+// What the driver said of a program that failed: the compiler's log, or the
+// linker's.
+std::string ProgramLog(GLuint program);

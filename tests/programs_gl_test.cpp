@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string ProgramLog(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(length > 1 ? length : 1, '\0');
-  GLsizei written = 0;
-  glGetProgramInfoLog(program, GLsizei(log.size()), &written, log.data());
-  log.resize(written);
-  return log;
-}
-
 // The names of the uniforms declared with an initialiser
 // ("uniform <type> <name> = ...") in `source`.
 std::set<std::string> InitialisedUniforms(const std::string& source) {

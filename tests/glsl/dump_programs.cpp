@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/render_targets.h"
 #include "host/glsl_dialect.h"
 #include "host/loading_screen.h"
 #include "host/program_assembly.h"
@@ -24,7 +25,7 @@ std::string Joined(const std::vector<std::string>& fragments) {
 
 std::string RecipeSource(int program, bool es) {
   const std::vector<std::string> fragments = RecipeSources(program);
-  return Joined(es ? ToEsFragments(fragments) : fragments);
+  return Joined(es ? ToEsFragments(fragments, NonRepeatingInputUnits(program)) : fragments);
 }
 
 std::string ProgramFileName(int program) {

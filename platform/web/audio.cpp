@@ -1,0 +1,71 @@
+// The browser's side of platform/audio.h: the music is an <audio> element
+// fetched beside the page. The browser decodes and plays it; a file that is
+// missing or unreadable leaves the demo silent, with one line in the console.
+#include "platform/audio.h"
+
+#include <emscripten.h>
+
+struct Sample {
+  int element;  // index into the page's list of music elements
+};
+struct Channel {
+  int element;
+};
+
+namespace {
+
+float masterVolume = 1.0f;
+
+// The element is kept by the page in Module.beatmarchMusic[index].
+EM_JS(int, CreateMusicElement, (const char* url, float volume), {
+  const name = UTF8ToString(url);
+  const music = new Audio(name);
+  music.preload = 'auto';
+  music.volume = volume;
+  let reported = false;
+  const report = (cause) => {
+    if (reported) return;
+    reported = true;
+    console.warn('beatmarch: the music file ' + name + ' ' + cause + '; the demo plays silent');
+  };
+  music.addEventListener('error', () => report('could not be loaded'));
+  music.beatmarchReport = report;
+  Module.beatmarchMusic = Module.beatmarchMusic || [];
+  Module.beatmarchMusic.push(music);
+  return Module.beatmarchMusic.length - 1;
+});
+
+EM_JS(void, PlayMusicElement, (int index, double fromSeconds), {
+  const music = Module.beatmarchMusic[index];
+  if (!music || music.error) return;
+  music.currentTime = fromSeconds;
+  const playing = music.play();
+  if (playing) playing.catch((e) => music.beatmarchReport('could not be played (' + e.message + ')'));
+});
+
+EM_JS(void, StopMusicElement, (int index), {
+  const music = Module.beatmarchMusic[index];
+  if (music) music.pause();
+});
+
+}  // namespace
+
+bool InitAudio() { return true; }
+
+void SetMasterVolume(float volume) { masterVolume = volume; }
+
+Sample* LoadSample(const char* path) { return new Sample{CreateMusicElement(path, masterVolume)}; }
+
+Channel* SampleChannel(Sample* sample) { return sample ? new Channel{sample->element} : nullptr; }
+
+void PlayChannel(Channel* channel, double fromSeconds) {
+  if (channel) PlayMusicElement(channel->element, fromSeconds);
+}
+
+void FreeChannel(Channel* channel) {
+  if (!channel) return;
+  StopMusicElement(channel->element);
+  delete channel;
+}
+
+void FreeSample(Sample* sample) { delete sample; }

@@ -1,0 +1,127 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdlib>
+
+namespace {
+
+EM_JS(char*, QueryText, (), {
+  const text = location.search.startsWith('?') ? location.search.substring(1) : location.search;
+  const length = lengthBytesUTF8(text) + 1;
+  const buffer = _malloc(length);
+  stringToUTF8(text, buffer, length);
+  return buffer;
+});
+
+EM_JS(void, SetTitle, (const char* title), { document.title = UTF8ToString(title); });
+
+EM_JS(void, ShowScreen, (const char* screen, const char* message), {
+  const name = UTF8ToString(screen);
+  window.beatmarch = window.beatmarch || {};
+  window.beatmarch.state = name;
+  document.body.dataset.screen = name;
+  const text = document.getElementById('message');
+  if (text) text.textContent = UTF8ToString(message);
+});
+
+EM_JS(void, SetFigure, (const char* name, double value), {
+  window.beatmarch = window.beatmarch || {};
+  window.beatmarch[UTF8ToString(name)] = value;
+});
+
+EM_JS(void, EnterFullscreen, (), {
+  const page = document.documentElement;
+  if (page.requestFullscreen) page.requestFullscreen().catch(() => {});
+});
+
+EM_JS(void, LeaveFullscreen, (), {
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+});
+
+const char* const ScreenNames[] = {"loading", "ready", "playing", "ended", "still", "error"};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Decoded(const std::string& text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      result += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+      result += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+struct Callback {
+  void (*function)(void*);
+  void* data;
+};
+
+EM_BOOL OnPageClick(int, const EmscriptenMouseEvent*, void* data) {
+  const Callback* callback = static_cast<const Callback*>(data);
+  callback->function(callback->data);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> PageParameters() {
+  char* raw = QueryText();
+  const std::string query = raw;
+  free(raw);
+  std::vector<std::pair<std::string, std::string>> parameters;
+  for (size_t start = 0; start <= query.size();) {
+    size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string pair = query.substr(start, end - start);
+    if (!pair.empty()) {
+      const size_t equals = pair.find('=');
+      parameters.emplace_back(Decoded(pair.substr(0, equals)),
+                              equals == std::string::npos ? "" : Decoded(pair.substr(equals + 1)));
+    }
+    start = end + 1;
+  }
+  return parameters;
+}
+
+void SetPageTitle(const std::string& title) { SetTitle(title.c_str()); }
+
+void ShowPageScreen(PageScreen screen, const std::string& message) {
+  ShowScreen(ScreenNames[int(screen)], message.c_str());
+}
+
+void ReportPlayback(int frames, double beat) {
+  SetFigure("frames", frames);
+  SetFigure("beat", beat);
+}
+
+void ReportMilliseconds(const char* name, double milliseconds) { SetFigure(name, milliseconds); }
+
+double PageMilliseconds() { return emscripten_get_now(); }
+
+void RequestFullscreen() { EnterFullscreen(); }
+
+void ExitFullscreen() { LeaveFullscreen(); }
+
+void RunEveryFrame(void (*frame)(void*), void* data) { emscripten_set_main_loop_arg(frame, data, 0, EM_FALSE); }
+
+void StopFrames() { emscripten_cancel_main_loop(); }
+
+void OnClick(void (*click)(void*), void* data) {
+  // Kept for the page's life, as the click callback is.
+  static Callback callback;
+  callback = {click, data};
+  emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &callback, EM_TRUE, OnPageClick);
+}

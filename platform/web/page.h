@@ -1,0 +1,43 @@
+// The page around the canvas, for the browser build's entry point: the
+// parameters in its address, its title, which of its screens shows over the
+// canvas, the figures it keeps in `window.beatmarch` for anyone watching
+// (state, frames, beat, loadMs, firstFrameMs), full screen, and the calls
+// back into the demo on every display frame and on a click.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// The query's name=value pairs in order, decoded ("%20" and "+" are spaces).
+std::vector<std::pair<std::string, std::string>> PageParameters();
+
+void SetPageTitle(const std::string& title);
+
+// What the page shows over the canvas; also window.beatmarch.state.
+enum class PageScreen {
+  Loading,  // the canvas: the demo draws its own loading bar
+  Ready,    // "click to start"
+  Playing,  // the canvas alone, scaled to the window
+  Ended,    // "play again"
+  Still,    // a single frame at its exact size at the top left, nothing else
+  Error,    // `message`, and the state 'error'
+};
+void ShowPageScreen(PageScreen screen, const std::string& message = "");
+
+// window.beatmarch.frames and .beat.
+void ReportPlayback(int frames, double beat);
+// window.beatmarch[name] = milliseconds (loadMs, firstFrameMs).
+void ReportMilliseconds(const char* name, double milliseconds);
+
+// Milliseconds since the page started loading.
+double PageMilliseconds();
+
+// Full screen needs the user's gesture: call it from the click callback.
+void RequestFullscreen();
+void ExitFullscreen();
+
+// `frame` runs once per display frame from now on, `click` on every click
+// anywhere on the page (a user gesture: sound and full screen may start).
+void RunEveryFrame(void (*frame)(void*), void* data);
+void StopFrames();
+void OnClick(void (*click)(void*), void* data);
