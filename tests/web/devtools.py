@@ -5,6 +5,8 @@ Chromium runs WebGL2 on SwiftShader (no GPU is needed). The protocol is
 spoken synchronously: each command waits for its reply, and the events that
 arrive meanwhile (console messages, log entries, crashes) are recorded on
 the way, so no reader thread is needed.
+
+Needs Debian's python3-websocket and python3-pil.
 """
 
 import base64
@@ -58,7 +60,10 @@ class Browser:
             browser.wait_for("document.title == 'done'", 60)
     """
 
-    def __init__(self, url, window=(800, 600), start_timeout=60, command_timeout=180):
+    # Headless Chromium takes about 143 pixels of the window's height for
+    # browser UI it does not draw, and makes windows at least 500 wide: an
+    # 800x600 window gives an 800x457 viewport.
+    def __init__(self, url, window=(800, 600), start_timeout=60, command_timeout=240):
         self.messages = []       # console lines, exceptions and log entries, as text
         self.stderr_lines = []   # Chromium's own stderr, for diagnosis
         self.crashed = False
@@ -119,20 +124,24 @@ class Browser:
     def _connect(self, port, timeout):
         """Connects to the page target's websocket."""
         deadline = time.monotonic() + timeout
-        while True:
-            with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port, timeout=10) as reply:
-                targets = json.load(reply)
-            pages = [t for t in targets if t.get("type") == "page"]
-            if pages:
-                break
-            if time.monotonic() > deadline:
-                raise BrowserError("Chromium shows no page target")
-            time.sleep(0.1)
-        # Chromium refuses websocket connections that carry an Origin header
-        # it does not know; websocket-client sends none when suppress_origin.
-        self._ws = websocket.create_connection(
-            pages[0]["webSocketDebuggerUrl"], timeout=self._command_timeout,
-            suppress_origin=True)
+        try:
+            while True:
+                with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port,
+                                            timeout=10) as reply:
+                    targets = json.load(reply)
+                pages = [t for t in targets if t.get("type") == "page"]
+                if pages:
+                    break
+                if time.monotonic() > deadline:
+                    raise BrowserError("Chromium shows no page target")
+                time.sleep(0.1)
+            # Chromium refuses websocket connections whose Origin header it
+            # does not know; websocket-client sends none with suppress_origin.
+            self._ws = websocket.create_connection(
+                pages[0]["webSocketDebuggerUrl"], timeout=self._command_timeout,
+                suppress_origin=True)
+        except (OSError, websocket.WebSocketException) as error:
+            raise BrowserError("cannot connect to Chromium: %s" % error) from error
 
     # Protocol
 
@@ -155,6 +164,9 @@ class Browser:
                     raise BrowserError("%s failed: %s" % (method, message["error"].get("message")))
                 return message.get("result", {})
             self._record_event(message)
+            # A crashed page answers nothing more.
+            if self.crashed:
+                raise BrowserError("the page crashed during %s" % method)
 
     def _record_event(self, message):
         method = message.get("method")
@@ -248,9 +260,14 @@ def _end_process_group(process):
             break
         except subprocess.TimeoutExpired:
             continue
-    # Helpers may outlive the leader for a moment after SIGTERM.
+    # Helpers may outlive the leader after SIGTERM; after SIGKILL they
+    # linger for a moment as zombies until their parents reap them.
+    deadline = time.monotonic() + 5
     try:
         os.killpg(process.pid, signal.SIGKILL)
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            os.killpg(process.pid, 0)
     except ProcessLookupError:
         pass
 

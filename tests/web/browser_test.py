@@ -1,0 +1,279 @@
+#!/usr/bin/python3
+"""The web build in headless Chromium, against the desktop binary.
+
+    tests/web/browser_test.py DIR BINARY
+
+DIR holds the web build (index.html, beatmarch.js, beatmarch.wasm); BINARY is
+the desktop beatmarch executable. Checks that single frames rendered by the
+page match the desktop's, and that the demo plays in real time without GL
+errors. Prints one FAIL line per failed check and exits non-zero then.
+
+With BEATMARCH_WEB_ARTIFACTS set to a folder, a frame that does not match is
+saved there as the desktop PNG, the browser PNG and an amplified difference.
+
+Needs Chromium and Debian's python3-websocket and python3-pil, hence the
+system Python in the first line rather than whichever python3 is first on
+the path.
+"""
+
+import io
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageChops, ImageStat
+
+# No __pycache__ left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Browser, BrowserError, StaticServer  # noqa: E402
+
+# One beat in each world.
+FRAME_BEATS = [20, 150, 330]
+WIDTH, HEIGHT = 320, 180
+
+# Frames compared to the desktop: the largest mean absolute difference per
+# channel, and the least share of pixels whose channels all lie within
+# PIXEL_TOLERANCE of the desktop's.
+MAX_MEAN_DIFFERENCE = 2.0
+PIXEL_TOLERANCE = 8
+MIN_SHARE_WITHIN = 0.99
+
+# SwiftShader compiles every program on the CPU: loading takes tens of
+# seconds. These only bound a hang; every wait ends as soon as it can.
+LOAD_TIMEOUT = 240
+FIRST_FRAME_TIMEOUT = 240
+WATCH_SECONDS = 5
+ADVANCE_TIMEOUT = 120
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    failures.append(message)
+
+
+def render_desktop(binary, beat, folder):
+    """The desktop's picture of a beat, rendered offscreen."""
+    out = os.path.join(folder, "desktop-%s.png" % beat)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    run = subprocess.run([binary, "--frame", str(beat), "--size", "%dx%d" % (WIDTH, HEIGHT),
+                          "--out", out], env=env, capture_output=True, text=True, timeout=300)
+    if run.returncode != 0:
+        raise RuntimeError("desktop --frame %s exited %d: %s"
+                           % (beat, run.returncode, run.stderr.strip()))
+    with Image.open(out) as image:
+        return image.convert("RGB")
+
+
+def compare(expected, actual):
+    """Mean absolute difference per channel, largest difference, and the
+    share of pixels with every channel within PIXEL_TOLERANCE."""
+    difference = ImageChops.difference(expected, actual)
+    means = ImageStat.Stat(difference).mean
+    largest = max(high for _, high in difference.getextrema())
+    # A pixel is off when any of its channels is: the lightest of the three
+    # thresholded channels marks it.
+    off = [band.point(lambda v: 255 if v > PIXEL_TOLERANCE else 0) for band in difference.split()]
+    off = ImageChops.lighter(ImageChops.lighter(off[0], off[1]), off[2])
+    share_within = off.histogram()[0] / (expected.width * expected.height)
+    return means, largest, share_within, difference
+
+
+def save_artifacts(beat, expected, actual, difference):
+    folder = os.environ.get("BEATMARCH_WEB_ARTIFACTS")
+    if not folder:
+        return
+    os.makedirs(folder, exist_ok=True)
+    expected.save(os.path.join(folder, "frame-%s-desktop.png" % beat))
+    actual.save(os.path.join(folder, "frame-%s-web.png" % beat))
+    # Small differences are invisible as they are; eight times brighter they show.
+    difference.point(lambda v: min(255, v * 8)).save(os.path.join(folder, "frame-%s-diff.png" % beat))
+    print("  saved frame-%s-{desktop,web,diff}.png in %s" % (beat, folder))
+
+
+def check_frame(server, binary, beat, scratch):
+    """One beat rendered by the page matches the desktop's rendering."""
+    try:
+        expected = render_desktop(binary, beat, scratch)
+    except (RuntimeError, OSError, subprocess.TimeoutExpired) as error:
+        fail("frame %s: %s" % (beat, error))
+        return
+    if expected.size != (WIDTH, HEIGHT):
+        fail("frame %s: the desktop wrote %dx%d" % ((beat,) + expected.size))
+        return
+
+    done = "frame %s done" % beat
+    url = server.url("index.html?frame=%s&size=%dx%d" % (beat, WIDTH, HEIGHT))
+    started = time.monotonic()
+    with Browser(url) as browser:
+        title = wait(browser, "title %r" % done,
+                     "(document.title === %r || document.title.startsWith('beatmarch: '))"
+                     " && document.title" % done, LOAD_TIMEOUT)
+        seconds = time.monotonic() - started
+        if title != done:
+            fail("frame %s: the page says %r" % (beat, title))
+            return
+        png = browser.screenshot(0, 0, WIDTH, HEIGHT)
+        errors = [m for m in browser.messages if is_error_message(m)]
+    if errors:
+        fail("frame %s: %d error messages in the console, the first: %s" % (beat, len(errors), errors[0]))
+    actual = Image.open(io.BytesIO(png)).convert("RGB")
+    if actual.size != expected.size:
+        fail("frame %s: the screenshot is %dx%d" % ((beat,) + actual.size))
+        return
+
+    means, largest, share_within, difference = compare(expected, actual)
+    print("frame %s: mean difference R %.2f G %.2f B %.2f, largest %d, %.2f %% within %d, "
+          "done after %.1f s" % (beat, *means, largest, 100 * share_within, PIXEL_TOLERANCE, seconds))
+    if max(means) > MAX_MEAN_DIFFERENCE or share_within < MIN_SHARE_WITHIN:
+        fail("frame %s differs from the desktop (mean up to %.2f, %.2f %% within %d)"
+             % (beat, max(means), 100 * share_within, PIXEL_TOLERANCE))
+        save_artifacts(beat, expected, actual, difference)
+
+
+def is_error_message(text):
+    """The demo's own error reports, WebGL's and the GL driver's errors, and
+    uncaught exceptions; performance notes and the like pass."""
+    if text.startswith("beatmarch: ") and "error" in text.lower():
+        return True
+    if text.startswith("uncaught exception: "):
+        return True
+    if re.search(r"GL_INVALID|GL ERROR|CONTEXT_LOST", text):
+        return True
+    return "WebGL" in text and re.search(r"error|invalid|lost", text, re.IGNORECASE) is not None
+
+
+def playing_state(browser):
+    """The page's state object; stops a wait early when the demo failed."""
+    state = browser.evaluate("window.beatmarch || null") or {}
+    if state.get("state") == "error":
+        raise BrowserError("the demo reports an error: " + browser.evaluate("document.title"))
+    return state
+
+
+def first_frame_shown(browser):
+    state = playing_state(browser)
+    return state if state.get("state") == "playing" and state.get("frames", 0) >= 1 else None
+
+
+def moved_past(browser, earlier):
+    """The state once both frames and beat are past earlier's, else None."""
+    state = playing_state(browser)
+    moved = (state.get("frames", 0) > earlier.get("frames", 0)
+             and state.get("beat", 0) > earlier.get("beat", 0))
+    return state if moved else None
+
+
+def check_real_time(server):
+    """After a click the demo plays: frames and beat advance, no errors."""
+    url = server.url("index.html?size=%dx%d" % (WIDTH, HEIGHT))
+    with Browser(url) as browser:
+        wait(browser, "state 'ready'", lambda: playing_state(browser).get("state") == "ready",
+             LOAD_TIMEOUT)
+        width, height = browser.evaluate("[innerWidth, innerHeight]")
+        browser.click(width / 2, height / 2)
+        first = wait(browser, "the first frame after the click",
+                     lambda: first_frame_shown(browser), FIRST_FRAME_TIMEOUT)
+        watch_start = time.monotonic()
+        time.sleep(WATCH_SECONDS)
+
+        # Still going after the watch, not just at its start: a frame and a
+        # beat newer than those seen at its end. A frame may take longer
+        # than the watch on a slow machine, so this waits on and fails only
+        # on a hang.
+        seen = playing_state(browser)
+        try:
+            last = browser.wait_for(lambda: moved_past(browser, seen), ADVANCE_TIMEOUT)
+        except TimeoutError:
+            last = playing_state(browser)
+        seconds = time.monotonic() - watch_start
+        errors = [m for m in browser.messages if is_error_message(m)]
+
+    frames = last.get("frames", 0) - first["frames"]
+    beats = last.get("beat", 0) - first["beat"]
+    print("real time: loaded in %.0f ms, first frame after %.0f ms, %.2f frames/s and "
+          "%.2f beats/s over %.1f s" % (last.get("loadMs", 0), last.get("firstFrameMs", 0),
+                                        frames / seconds, beats / seconds, seconds))
+    if last.get("frames", 0) <= seen.get("frames", 0):
+        fail("real time: frames stopped at %s" % seen.get("frames"))
+    if last.get("beat", 0) <= seen.get("beat", 0):
+        fail("real time: the beat stopped at %s" % seen.get("beat"))
+    if last.get("state") != "playing":
+        fail("real time: state %r while playing" % last.get("state"))
+    if errors:
+        fail("real time: %d error messages in the console, the first: %s" % (len(errors), errors[0]))
+        for message in errors[1:10]:
+            print("  " + message)
+
+
+def check_bad_address(server):
+    """A value the page cannot take stops it with the cause, as the command
+    line does: in the title, on the page and in the console."""
+    url = server.url("index.html?size=0x5&frame=20")
+    expected = 'beatmarch: size: "0x5" is not WxH with two whole numbers from 1 to 65536'
+    with Browser(url) as browser:
+        title = wait(browser, "an error title", "document.title.startsWith('beatmarch: ') && document.title",
+                     LOAD_TIMEOUT)
+        state = browser.evaluate("window.beatmarch.state")
+        shown = browser.evaluate("document.getElementById('message').textContent")
+        logged = [m for m in browser.messages if m.startswith("beatmarch: ")]
+    if title != expected:
+        fail("bad address: the title is %r, expected %r" % (title, expected))
+    if state != "error" or shown not in expected:
+        fail("bad address: state %r, the page shows %r" % (state, shown))
+    if logged != [expected]:
+        fail("bad address: the console holds %r" % logged)
+
+
+def wait(browser, what, condition, timeout):
+    """browser.wait_for, with what it waited for in the timeout's message."""
+    try:
+        return browser.wait_for(condition, timeout)
+    except TimeoutError as error:
+        raise TimeoutError("waiting for %s: %s" % (what, error)) from None
+
+
+def run_case(name, case, *args):
+    """Runs one case; a hang or a broken browser fails that case only."""
+    try:
+        case(*args)
+    except (BrowserError, TimeoutError, OSError) as error:
+        fail("%s: %s" % (name, error))
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: %s DIR BINARY" % argv[0], file=sys.stderr)
+        return 2
+    folder, binary = argv[1], os.path.abspath(argv[2])
+    if not os.path.isfile(os.path.join(folder, "index.html")):
+        print("%s has no index.html" % folder, file=sys.stderr)
+        return 2
+
+    # A SIGTERM (from timeout(1), say) unwinds like an exception, so that
+    # each Browser ends its Chromium; by default Chromium would outlive us.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+    started = time.monotonic()
+    with StaticServer(folder) as server, tempfile.TemporaryDirectory() as scratch:
+        for beat in FRAME_BEATS:
+            run_case("frame %s" % beat, check_frame, server, binary, beat, scratch)
+        run_case("real time", check_real_time, server)
+        run_case("bad address", check_bad_address, server)
+    print("browser tests took %.0f s" % (time.monotonic() - started))
+
+    if failures:
+        print("browser tests: %d failed" % len(failures))
+        return 1
+    print("browser tests: all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
