@@ -1,7 +1,5 @@
 #include "platform/gl.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr GLenum CompletionStatus = 0x91B1;  // GL_COMPLETION_STATUS_KHR, the ARB name has the same value
@@ -32,14 +30,7 @@ bool ProgramCompleted(GLuint program) {
   return done == GL_TRUE;
 }
 
-std::string ProgramLog(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(length > 1 ? length : 1, '\0');
-  glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-  log.resize(std::strlen(log.c_str()));
-  return log;
-}
+std::string ProgramLog(GLuint program) { return InfoLog(program); }
 
 GLint FragmentOutputCount(GLuint program) {
   GLint outputs = 0;

@@ -48,3 +48,5 @@ GLint FragmentOutputCount(GLuint program);
 // What the driver said of a program that failed: the compiler's log, or the
 // linker's.
 std::string ProgramLog(GLuint program);
+// The driver's log of a shader or a program, as it stands.
+std::string InfoLog(GLuint shaderOrProgram);

@@ -41,14 +41,6 @@ std::unordered_map<GLuint, MadeProgram>& MadePrograms() {
   return programs;
 }
 
-std::string ShaderLog(GLuint shader) {
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string log(length > 1 ? length : 1, '\0');
-  glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
-  log.resize(std::strlen(log.c_str()));
-  return log;
-}
 
 bool StartsWith(const std::string& text, size_t at, const char* word) { return text.compare(at, std::strlen(word), word) == 0; }
 
@@ -85,7 +77,7 @@ GLuint StartFragmentProgram(int count, const char* const* sources) {
   MadeProgram& made = MadePrograms()[program];
   GLint compiled = GL_FALSE;
   glGetShaderiv(fragment, GL_COMPILE_STATUS, &compiled);
-  if (!compiled) made.compileLog = ShaderLog(fragment);
+  if (!compiled) made.compileLog = InfoLog(fragment);
   glDetachShader(program, fragment);
   glDeleteShader(fragment);
 
@@ -107,10 +99,5 @@ GLint FragmentOutputCount(GLuint program) {
 std::string ProgramLog(GLuint program) {
   const auto made = MadePrograms().find(program);
   if (made != MadePrograms().end() && !made->second.compileLog.empty()) return made->second.compileLog;
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(length > 1 ? length : 1, '\0');
-  glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-  log.resize(std::strlen(log.c_str()));
-  return log;
+  return InfoLog(program);
 }
