@@ -44,6 +44,10 @@ struct RenderState {
   // there, which some programs read.
   GLuint UnusedUnitTexture = 0;
   GLuint UnitTextures[MaxPassInputs] = {};  // what the executor bound to each unit
+  // The units as loading left them: restored when the picture jumps (see
+  // RestoreLoadedState in host/engine.h), since some programs read units their
+  // pass does not bind.
+  GLuint LoadedUnitTextures[MaxPassInputs] = {};
 
   // Set to time every pass drawn (see pass_profiler.h); null costs nothing.
   struct PassProfiler* profiler = nullptr;

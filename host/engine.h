@@ -29,6 +29,10 @@ constexpr float BeatsPerSecond = 2.4333334f;  // 146 beats per minute
 // frame, which fills every off-screen target. Empty when done; otherwise why
 // the render targets could not be made, and nothing is rendered.
 std::string LoadEverything(Engine& engine);
+// Notes what loading leaves behind that RestoreLoadedState puts back. Called
+// by LoadEverything; a loader of its own (the browser's) calls it after its
+// precalc frame.
+void NoteLoadedState(RenderState& state);
 
 // Before drawing into target 0 in a window: the window itself when its
 // drawable has the render size, the scaled screen framebuffer otherwise.
@@ -37,6 +41,12 @@ void ChooseScreenTarget(Engine& engine);
 // Shows what target 0 holds: scaled into the window when the picture was
 // rendered off screen, then swapped. Headless, nothing to do.
 void ShowFrame(Engine& engine);
+
+// Puts the programs' uniforms and the texture units back as loading left
+// them: every uniform at 0 or its initialiser's value. Before
+// ReplayEarlierScenes, a jump to another beat (a seek, playing again) then
+// shows what playing from the start to that beat shows.
+void RestoreLoadedState(RenderState& state);
 
 // Rebuilds the uniform values that the scenes before `beats` leave in the
 // programs when the demo plays from the start: each earlier scene's uploads

@@ -8,18 +8,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 struct Sample {
   Mix_Chunk* chunk;
 };
 
+// Where the mixer has got to, written from its thread as it mixes each
+// buffer of the channel.
+struct MixProgress {
+  std::mutex lock;
+  bool started = false;
+  Uint32 bufferFrame = 0;   // the sample's frame that starts the buffer last mixed
+  Uint32 bufferFrames = 0;  // its length
+  Uint32 bufferTicks = 0;   // when it was mixed
+};
+
 struct Channel {
   Mix_Chunk* chunk;
   Mix_Chunk tail;  // the part of the chunk played when starting later than 0
+  MixProgress progress;
 };
 
 namespace {
@@ -124,7 +137,22 @@ void FreeChannel(Channel* channel) {
 
 Channel* SampleChannel(Sample* sample) {
   if (!sample) return nullptr;
-  return new Channel{sample->chunk, *sample->chunk};
+  auto* channel = new Channel;
+  channel->chunk = sample->chunk;
+  channel->tail = *sample->chunk;
+  return channel;
+}
+
+// The mixer calls this with each buffer of the channel, just before the
+// device plays it.
+void NoteMixedBuffer(int, void*, int bytes, void* data) {
+  MixProgress& progress = static_cast<Channel*>(data)->progress;
+  const Uint32 frames = Uint32(bytes) / (2 * MonoChannels);
+  std::lock_guard<std::mutex> hold(progress.lock);
+  if (progress.started) progress.bufferFrame += progress.bufferFrames;
+  progress.started = true;
+  progress.bufferFrames = frames;
+  progress.bufferTicks = SDL_GetTicks();
 }
 
 void PlayChannel(Channel* channel, double fromSeconds) {
@@ -137,5 +165,28 @@ void PlayChannel(Channel* channel, double fromSeconds) {
   channel->tail = *channel->chunk;
   channel->tail.abuf += skip;
   channel->tail.alen -= skip;
+  // Halting drops the channel's effects. The progress counter goes on again
+  // while the channel is idle, so that the mixer counts its very first buffer.
+  Mix_HaltChannel(0);
+  {
+    std::lock_guard<std::mutex> hold(channel->progress.lock);
+    channel->progress.started = false;
+    channel->progress.bufferFrame = skip / frameBytes;
+    channel->progress.bufferFrames = 0;
+  }
+  Mix_RegisterEffect(0, NoteMixedBuffer, nullptr, channel);
   Mix_PlayChannel(0, &channel->tail, 0);
+}
+
+void StopChannel(Channel* channel) {
+  if (channel && Mix_GetChunk(0) == &channel->tail) Mix_HaltChannel(0);
+}
+
+double ChannelSeconds(Channel* channel) {
+  if (!channel) return -1;
+  std::lock_guard<std::mutex> hold(channel->progress.lock);
+  if (!channel->progress.started) return -1;
+  const Uint32 sinceMixed = SDL_GetTicks() - channel->progress.bufferTicks;
+  const double intoBuffer = std::min(double(sinceMixed) * 0.001, double(channel->progress.bufferFrames) / Frequency);
+  return double(channel->progress.bufferFrame) / Frequency + intoBuffer;
 }

@@ -18,6 +18,13 @@ Sample* LoadSample(const char* path);
 Channel* SampleChannel(Sample* sample);
 // Starts the channel `fromSeconds` into the sample (0: from the start).
 void PlayChannel(Channel* channel, double fromSeconds);
+// Stops it where it is; PlayChannel starts it again.
+void StopChannel(Channel* channel);
+// Where in the sample the sound the device plays now comes from, in seconds:
+// the mixer's progress through the sample, moved on by the clock within the
+// buffer it last mixed. Negative when the channel has not played yet (or
+// there is no device).
+double ChannelSeconds(Channel* channel);
 // The demo keeps its music to the end; tests release what they load. A
 // channel goes before its sample, and stops playing as it goes.
 void FreeChannel(Channel* channel);

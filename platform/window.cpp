@@ -12,6 +12,7 @@ struct Window {
   SDL_Window* sdl = nullptr;
   SDL_GLContext context = nullptr;
   bool escapePressed = false;
+  std::vector<KeyPress> keyPresses;
   int drawableWidth = 0;
   int drawableHeight = 0;
 };
@@ -57,6 +58,21 @@ void ReadDrawableSize(Window& window) {
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
   if (!CurrentDrawableSize(x11, window.drawableWidth, window.drawableHeight)) {
     SDL_GL_GetDrawableSize(window.sdl, &window.drawableWidth, &window.drawableHeight);
+  }
+}
+
+const struct {
+  SDL_Keycode symbol;
+  Key key;
+} KeyTable[] = {
+    {SDLK_SPACE, Key::Space},       {SDLK_LEFT, Key::Left},         {SDLK_RIGHT, Key::Right},
+    {SDLK_PAGEUP, Key::PageUp},     {SDLK_PAGEDOWN, Key::PageDown}, {SDLK_HOME, Key::Home},
+    {SDLK_l, Key::L},
+};
+
+void NoteKeyPress(Window& window, const SDL_Keysym& key) {
+  for (const auto& entry : KeyTable) {
+    if (entry.symbol == key.sym) window.keyPresses.push_back({entry.key, (key.mod & KMOD_SHIFT) != 0});
   }
 }
 
@@ -132,9 +148,18 @@ bool PumpMessages(Window* window) {
     if (event.type == SDL_QUIT) quit = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReadDrawableSize(*window);
     if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) window->escapePressed = true;
+    if (event.type == SDL_KEYDOWN) NoteKeyPress(*window, event.key.keysym);
   }
   return quit;
 }
+
+std::vector<KeyPress> TakeKeyPresses(Window* window) {
+  std::vector<KeyPress> presses;
+  presses.swap(window->keyPresses);
+  return presses;
+}
+
+void SetWindowTitle(Window* window, const std::string& title) { SDL_SetWindowTitle(window->sdl, title.c_str()); }
 
 bool EscapePressed(Window* window) {
   const bool down = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE] != 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Window;
 
@@ -26,6 +27,15 @@ void SwapWindow(Window* window);
 bool PumpMessages(Window* window);
 // Escape is down now, or was pressed since the last query.
 bool EscapePressed(Window* window);
+// The keys the development mode answers; the window keeps the presses of
+// these (key repeats included) until they are taken.
+enum class Key { Space, Left, Right, PageUp, PageDown, Home, L };
+struct KeyPress {
+  Key key;
+  bool shift;
+};
+std::vector<KeyPress> TakeKeyPresses(Window* window);
+void SetWindowTitle(Window* window, const std::string& title);
 // Milliseconds since the platform started, wrapping at 2^32.
 uint32_t TickMilliseconds();
 // Closes the window and restores the display mode, for a start that fails

@@ -92,40 +92,6 @@ GLuint CreateStandInTexture() {
   return texture;
 }
 
-// Sets every uniform of `program` to the value it had when it was linked:
-// 0, or its initialiser's. Playing again then starts from the state the
-// first run started from, not from the one the last scene left.
-void ResetUniforms(GLuint program) {
-  GLint count = 0;
-  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-  glUseProgram(program);
-  const float zeros[16] = {};
-  for (GLint i = 0; i < count; ++i) {
-    char name[256] = "";
-    GLint size = 0;
-    GLenum type = 0;
-    glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
-    // An array is named by its first element; each element has a location.
-    std::string base = name;
-    if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
-    for (GLint element = 0; element < size; ++element) {
-      const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
-      const GLint location = glGetUniformLocation(program, elementName.c_str());
-      if (location < 0) continue;
-      switch (type) {
-        case GL_FLOAT: glUniform1fv(location, 1, zeros); break;
-        case GL_FLOAT_VEC2: glUniform2fv(location, 1, zeros); break;
-        case GL_FLOAT_VEC3: glUniform3fv(location, 1, zeros); break;
-        case GL_FLOAT_VEC4: glUniform4fv(location, 1, zeros); break;
-        case GL_FLOAT_MAT3: glUniformMatrix3fv(location, 1, GL_FALSE, zeros); break;
-        case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, zeros); break;
-        default: glUniform1i(location, 0); break;  // ints and samplers
-      }
-    }
-  }
-  SetUniformDefaults(program);
-}
-
 // One step of what LoadEverything does in one go: the bar after the fade,
 // each program, the render targets, the precalc frame. False when done.
 bool LoadStep(WebDemo& demo) {
@@ -139,7 +105,10 @@ bool LoadStep(WebDemo& demo) {
       return false;
     }
   }
-  if (step == ProgramCount + 2) RenderFrame(engine.render, 0.0f, 0.0f, true);
+  if (step == ProgramCount + 2) {
+    RenderFrame(engine.render, 0.0f, 0.0f, true);
+    NoteLoadedState(engine.render);
+  }
   AdvanceLoadingBar(engine);
   return step < ProgramCount + 2;
 }
@@ -172,9 +141,9 @@ void FinishLoading(WebDemo& demo) {
 // between loading and its main loop.
 void Start(WebDemo& demo) {
   RenderState& render = demo.engine.render;
-  if (demo.playedBefore) {
-    for (int k = 0; k < ProgramCount; ++k) ResetUniforms(render.Programs[k]);
-  }
+  // Playing again starts from the state the first run started from, not
+  // from the one the last scene left.
+  if (demo.playedBefore) RestoreLoadedState(render);
   demo.playedBefore = true;
   if (demo.options.startBeat > 0) ReplayEarlierScenes(render, float(demo.options.startBeat));
   RequestFullscreen();
