@@ -172,6 +172,14 @@ bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc) {
   return RunFrame(state, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
 }
 
+bool DrawsOnlyInPrecalc(int program) {
+  for (int pass = 0; pass < PassCount; ++pass) {
+    const int target = Passes[pass].target;
+    if (Passes[pass].program == program && (target == 0 || !RenderTargets[target].isStatic)) return false;
+  }
+  return true;
+}
+
 bool ReplayUniforms(RenderState& state, float seconds, float beats) {
   return RunFrame(state, seconds, beats, FrameMode::UniformsOnly);
 }

@@ -25,3 +25,7 @@ bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 // same programs in the same order, without binding targets or drawing: used to
 // rebuild the uniform values that earlier scenes leave in the programs.
 bool ReplayUniforms(RenderState& state, float seconds, float beats);
+
+// True when every pass of `program` draws into a render-once target: only
+// the precalc frame uses it, and nothing after loading changes its uniforms.
+bool DrawsOnlyInPrecalc(int program);

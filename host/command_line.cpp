@@ -31,6 +31,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                                      "Time every pass on the GPU and the host per frame; print a table at exit");
   auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
   auto* musicOption = app.add_option("--music", options.music, "The music file (default marvolt4.mp3 in the working folder)");
+  std::string clock;
+  auto* devOption = app.add_flag("--dev", "Development mode: Space pauses, Left/Right seek a beat (Shift: four), "
+                                          "Page Up/Down jump to scene starts, Home restarts, L loops the scene");
+  auto* shadersOption = app.add_option("--shaders", options.shaders,
+                                       "With --dev: read the GLSL fragments from this folder (the repository's "
+                                       "shaders/) and rebuild the programs when a fragment file changes");
+  auto* clockOption = app.add_option("--clock", clock, "tick (default) or audio: what moves the beats while playing")
+                          ->check(CLI::IsMember({"tick", "audio"}));
   std::string fps, from, to, shard;
   auto* exportOption = app.add_option(
       "--export", options.exportOut,
@@ -58,6 +66,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     exportOption->excludes(other);
   }
   musicOption->excludes(frameOption)->excludes(tracksOption);
+  shadersOption->needs(devOption);
+  for (auto* offline : {frameOption, tracksOption, exportOption}) {
+    devOption->excludes(offline);
+    clockOption->excludes(offline);
+  }
 
   try {
     app.parse(argc, argv);
@@ -72,6 +85,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
 
   if (profileCsvOption->count()) options.profile = true;
+  if (devOption->count()) options.mode = RunMode::Dev;
+  options.audioClock = clock == "audio";
   std::string error;
   if (sizeOption->count()) error = CheckSize("--size", size, options.width, options.height);
   if (error.empty() && frameOption->count()) {

@@ -5,7 +5,7 @@
 
 #include "host/option_values.h"
 
-enum class RunMode { Demo, Frame, Tracks, Export };
+enum class RunMode { Demo, Frame, Tracks, Export, Dev };
 
 struct Options {
   RunMode mode = RunMode::Demo;
@@ -19,6 +19,8 @@ struct Options {
   bool profile = false;   // --profile, or --profile-csv
   std::string profileCsv; // --profile-csv's file
   std::string music = "marvolt4.mp3";  // --music
+  bool audioClock = false;  // --clock audio: beats follow the music's position
+  std::string shaders;      // --dev --shaders: the GLSL fragments' folder
 
   // --export: a folder of PNGs, or a video when the name ends in .mp4 or .mkv.
   std::string exportOut;

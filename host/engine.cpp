@@ -87,7 +87,10 @@ void NoteLoadedState(RenderState& state) {
 }
 
 void RestoreLoadedState(RenderState& state) {
-  for (GLuint program : state.Programs) ResetUniforms(program);
+  // The precalc frame's programs keep what it sent them: nothing else does.
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!DrawsOnlyInPrecalc(k)) ResetUniforms(state.Programs[k]);
+  }
   for (int unit = 0; unit < MaxPassInputs; ++unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, state.LoadedUnitTextures[unit]);

@@ -43,7 +43,8 @@ void ChooseScreenTarget(Engine& engine);
 void ShowFrame(Engine& engine);
 
 // Puts the programs' uniforms and the texture units back as loading left
-// them: every uniform at 0 or its initialiser's value. Before
+// them: every uniform at 0 or its initialiser's value, but for the programs
+// of the precalc frame, which keep what it sent them. Before
 // ReplayEarlierScenes, a jump to another beat (a seek, playing again) then
 // shows what playing from the start to that beat shows.
 void RestoreLoadedState(RenderState& state);

@@ -42,13 +42,16 @@ int Fail(Window* window, const std::string& problem) {
   return 1;
 }
 
-[[noreturn]] void MainLoop(Engine& engine, uint32_t playbackStart, const Options& options) {
+void MainLoop(Engine& engine, Channel* audioClock, uint32_t playbackStart, const Options& options) {
   const double startSeconds = options.startBeat / BeatsPerSecond;
   for (;;) {
     if (PumpMessages(engine.window)) break;
     // Unsigned: a wrap of the tick counter still gives the right difference.
     const uint32_t elapsed = TickMilliseconds() - playbackStart;
-    const float seconds = float(startSeconds + double(elapsed) * double(MillisecondsToSeconds) * options.speed);
+    double clockSeconds = startSeconds + double(elapsed) * double(MillisecondsToSeconds) * options.speed;
+    // Until the mixer has played a buffer, the tick counter stands in.
+    if (const double musicSeconds = ChannelSeconds(audioClock); musicSeconds >= 0) clockSeconds = musicSeconds;
+    const float seconds = float(clockSeconds);
     const float beats = seconds * BeatsPerSecond;
     ChooseScreenTarget(engine);
     // Past the last scene the last frame stays on screen.
@@ -56,8 +59,6 @@ int Fail(Window* window, const std::string& problem) {
     ShowFrame(engine);
     if (EscapePressed(engine.window)) break;
   }
-  const bool reported = !engine.render.profiler || ReportProfile(*engine.render.profiler, ProductionTimeline, options);
-  ExitProcess(engine.window, reported ? 0 : 1);
 }
 
 }  // namespace
@@ -69,16 +70,15 @@ bool IsSoftwareRenderer(const std::string& renderer) {
   return false;
 }
 
-int RunDemo(const Options& options) {
+bool OpenPlayer(const Options& options, Player& player) {
   InitAudio();
   SetMasterVolume(1.0f);
   Sample* sample = LoadSample(options.music.c_str());
-  Channel* music = SampleChannel(sample);
   // A run that cannot start lets its music go (the demo keeps it to the end).
   const auto failed = [&](Window* window, const std::string& problem) {
-    FreeChannel(music);
     FreeSample(sample);
-    return Fail(window, problem);
+    Fail(window, problem);
+    return false;
   };
 
   std::string error;
@@ -109,11 +109,34 @@ int RunDemo(const Options& options) {
   CompileLoader(engine);
   FadeInLoader(engine);
   if (const std::string problem = LoadEverything(engine); !problem.empty()) return failed(window, problem);
+  player = {&engine, sample, SampleChannel(sample)};
+  return true;
+}
+
+Channel* AudioClock(const Player& player, const Options& options) {
+  if (!options.audioClock) return nullptr;
+  if (player.music && options.speed == 1.0) return player.music;
+  std::fprintf(stderr, "beatmarch: --clock audio: %s; beats follow the tick counter\n",
+               options.speed != 1.0 ? "the music plays only at --speed 1" : "no music is playing");
+  return nullptr;
+}
+
+void ClosePlayer(const Player& player, const Options& options) {
+  const RenderState& render = player.engine->render;
+  const bool reported = !render.profiler || ReportProfile(*render.profiler, ProductionTimeline, options);
+  ExitProcess(player.engine->window, reported ? 0 : 1);
+}
+
+int RunDemo(const Options& options) {
+  Player player;
+  if (!OpenPlayer(options, player)) return 1;
+  Engine& engine = *player.engine;
   if (options.startBeat > 0) ReplayEarlierScenes(engine.render, float(options.startBeat));
 
   const uint32_t playbackStart = TickMilliseconds();
   // Music at any other speed would only drift away from the picture.
-  if (options.speed == 1.0) PlayChannel(music, options.startBeat / BeatsPerSecond);
+  if (options.speed == 1.0) PlayChannel(player.music, options.startBeat / BeatsPerSecond);
   AdvanceLoadingBar(engine);
-  MainLoop(engine, playbackStart, options);
+  MainLoop(engine, AudioClock(player, options), playbackStart, options);
+  ClosePlayer(player, options);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/dev_mode.h"
 #include "host/entry_point.h"
 #include "host/export.h"
 #include "host/offline.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     case RunMode::Frame: return RenderFrameToPng(parsed.options);
     case RunMode::Tracks: return PrintTracks(parsed.options);
     case RunMode::Export: return RunExport(parsed.options);
+    case RunMode::Dev: return RunDevMode(parsed.options);
     case RunMode::Demo: break;
   }
   return RunDemo(parsed.options);

@@ -1,0 +1,21 @@
+// Development mode (--dev): the demo in a window or full screen with a
+// transport. Space pauses and resumes picture and music; Left and Right seek
+// one beat (four with Shift); Page Up and Page Down go to the previous and
+// next scene's start; Home goes back to the start; L loops the current scene.
+// The window's title shows the scene, its local beat, the global beat and
+// the frames per second. Escape ends it.
+//
+// Every jump is state-correct: the picture after it equals what playing to
+// that beat shows, and the music starts again at the millisecond the picture
+// is at.
+#pragma once
+
+struct Options;
+struct RenderState;
+
+// Returns only on failure to start: 1.
+int RunDevMode(const Options& options);
+
+// Makes the programs hold what playing from the start to `beats` leaves in
+// them, whatever frames were drawn before: what a jump does to the picture.
+void JumpTo(RenderState& state, double beats);

@@ -1,0 +1,102 @@
+// Development mode's jumps with the real programs: after frames elsewhere on
+// the timeline, a jump to a beat leaves every uniform of every program as a
+// fresh start replayed to that beat (what --frame does) leaves it, and the
+// frame drawn there is the same to the byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graph/pass_executor.h"
+#include "host/dev_mode.h"
+#include "host/engine.h"
+#include "host/offline.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr int Width = 64, Height = 36;
+
+// Every active uniform of every program, by program and name, as floats
+// (ints and samplers converted).
+std::map<std::string, std::vector<float>> Uniforms(const RenderState& state) {
+  std::map<std::string, std::vector<float>> values;
+  for (int k = 0; k < ProgramCount; ++k) {
+    const GLuint program = state.Programs[k];
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      char name[256] = "";
+      GLint size = 0;
+      GLenum type = 0;
+      glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+      std::string base = name;
+      if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
+      for (GLint element = 0; element < size; ++element) {
+        const std::string full = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+        const GLint location = glGetUniformLocation(program, full.c_str());
+        float floats[16] = {};
+        GLint ints[16] = {};
+        std::vector<float>& value = values["program " + std::to_string(k) + " " + full];
+        if (type == GL_SAMPLER_2D || type == GL_INT) {
+          glGetUniformiv(program, location, ints);
+          value.assign(ints, ints + 1);
+        } else {
+          glGetUniformfv(program, location, floats);
+          value.assign(floats, floats + 16);
+        }
+      }
+    }
+  }
+  return values;
+}
+
+// The names whose values differ, for a failure message that can be read.
+std::string Differences(const std::map<std::string, std::vector<float>>& actual,
+                        const std::map<std::string, std::vector<float>>& expected) {
+  std::string names;
+  for (const auto& [name, value] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end() || found->second != value) {
+      names += name + " (" + (found == actual.end() ? "missing" : std::to_string(found->second[0])) + " for " +
+               std::to_string(value[0]) + "); ";
+    }
+  }
+  return names;
+}
+
+std::vector<uint8_t> Frame(Engine& engine, double beat) {
+  RenderFrame(engine.render, float(beat / BeatsPerSecond), float(beat), false);
+  return ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
+}
+
+}  // namespace
+
+TEST(DevMode, AJumpShowsWhatPlayingToThatBeatShows) {
+  static Engine scrubbed;
+  ASSERT_EQ(LoadOffScreen(scrubbed, Width, Height), "");
+  const struct {
+    std::vector<double> before;  // frames the scrubbed engine draws first
+    double to;
+  } jumps[] = {
+      {{330, 392}, 150},  // back, from another world
+      {{20}, 300},        // forward, over scenes never drawn
+      {{150.5}, 150},     // back within one scene
+  };
+  for (const auto& jump : jumps) {
+    SCOPED_TRACE("jump to " + std::to_string(jump.to));
+    // A newly loaded engine, as --frame starts.
+    static Engine engines[3];
+    Engine& fresh = engines[&jump - jumps];
+    ASSERT_EQ(LoadOffScreen(fresh, Width, Height), "");
+    ReplayEarlierScenes(fresh.render, float(jump.to));
+    const auto expectedUniforms = Uniforms(fresh.render);
+    const auto expected = Frame(fresh, jump.to);
+
+    for (double beat : jump.before) Frame(scrubbed, beat);
+    JumpTo(scrubbed.render, jump.to);
+    EXPECT_EQ(Differences(Uniforms(scrubbed.render), expectedUniforms), "");
+    EXPECT_EQ(Frame(scrubbed, jump.to), expected);
+  }
+}
