@@ -42,6 +42,10 @@ constexpr int MonoChannels = 1;
 // The sound lags the picture by about one buffer: 1024 frames is 23 ms.
 constexpr int BufferFrames = 1024;
 bool deviceOpen = false;
+// The channel whose progress the mixer counts (see NoteMixedBuffer): its
+// effect outlives a play that ends or never starts, so it goes with the
+// channel.
+Channel* countedChannel = nullptr;
 
 // ALSA's library prints its own diagnostics to stderr while SDL probes for a
 // device; a machine without sound would see a dozen lines for one cause. SDL
@@ -132,6 +136,10 @@ void FreeChannel(Channel* channel) {
   if (!channel) return;
   // The mixer plays the channel's view of the sample from its own thread.
   if (Mix_GetChunk(0) == &channel->tail) Mix_HaltChannel(0);
+  if (countedChannel == channel) {
+    Mix_UnregisterAllEffects(0);
+    countedChannel = nullptr;
+  }
   delete channel;
 }
 
@@ -165,9 +173,10 @@ void PlayChannel(Channel* channel, double fromSeconds) {
   channel->tail = *channel->chunk;
   channel->tail.abuf += skip;
   channel->tail.alen -= skip;
-  // Halting drops the channel's effects. The progress counter goes on again
-  // while the channel is idle, so that the mixer counts its very first buffer.
+  // The progress counter goes on while the mixer channel is idle, so that it
+  // counts the very first buffer.
   Mix_HaltChannel(0);
+  Mix_UnregisterAllEffects(0);
   {
     std::lock_guard<std::mutex> hold(channel->progress.lock);
     channel->progress.started = false;
@@ -175,6 +184,7 @@ void PlayChannel(Channel* channel, double fromSeconds) {
     channel->progress.bufferFrames = 0;
   }
   Mix_RegisterEffect(0, NoteMixedBuffer, nullptr, channel);
+  countedChannel = channel;
   Mix_PlayChannel(0, &channel->tail, 0);
 }
 

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/audio.h"
 
@@ -80,4 +82,54 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
     FreeChannel(channel);
     FreeSample(sample);
   }
+}
+
+// The music's position, which --clock audio moves the beats by: unknown
+// before the mixer plays a buffer, then from where the channel started,
+// moving on with the playback (the dummy driver plays in real time), held
+// when stopped, and from the new place when started again.
+TEST(Audio, TheChannelPositionFollowsThePlayback) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(InitAudio());
+  const std::string tone = TempPath("long-tone.mp3");
+  const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=20 -ac 1 -ar 44100 " + tone;
+  ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg is needed to make a test MP3";
+  Sample* sample = LoadSample(tone.c_str());
+  Channel* channel = SampleChannel(sample);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_LT(ChannelSeconds(channel), 0) << "not played yet";
+
+  using Clock = std::chrono::steady_clock;
+  const auto waitForPosition = [&] {
+    const auto giveUp = Clock::now() + std::chrono::seconds(5);
+    while (ChannelSeconds(channel) < 0 && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ChannelSeconds(channel);
+  };
+  PlayChannel(channel, 5.0);
+  const double first = waitForPosition();
+  const auto started = Clock::now();
+  EXPECT_GE(first, 5.0);
+  EXPECT_LT(first, 5.25);
+
+  double last = first;
+  while (Clock::now() - started < std::chrono::seconds(1)) {
+    const double now = ChannelSeconds(channel);
+    ASSERT_GE(now, last) << "the position went back";
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_NEAR(ChannelSeconds(channel) - first, wall, 0.25);
+
+  StopChannel(channel);
+  const double stopped = ChannelSeconds(channel);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(ChannelSeconds(channel) - stopped, 1024.0 / 44100 + 1e-3) << "at most the buffer it had mixed";
+
+  PlayChannel(channel, 12.0);
+  const double again = waitForPosition();
+  EXPECT_GE(again, 12.0);
+  EXPECT_LT(again, 12.25);
+  FreeChannel(channel);
+  FreeSample(sample);
 }
