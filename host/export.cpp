@@ -1,14 +1,12 @@
 #include "host/export.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -137,21 +135,6 @@ std::string Decimal(double value) {
   return text;
 }
 
-// A fresh name beside the video for the encoder to write; renamed into place
-// when the encoder has finished well.
-bool MakeTemporaryVideo(const fs::path& out, std::string& path, std::string& error) {
-  const fs::path folder = out.has_parent_path() ? out.parent_path() : fs::path(".");
-  std::string name = (folder / ("." + out.filename().string() + ".partial-XXXXXX")).string();
-  const int file = mkstemp(name.data());
-  if (file < 0) {
-    error = "cannot write in the folder of " + out.string() + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  close(file);
-  path = name;
-  return true;
-}
-
 // The music to mux in, or "" after one line saying why there is none.
 std::string UsableMusic(const Options& options) {
   const std::string problem = MusicFileProblem(options.music.c_str());
@@ -273,7 +256,7 @@ int RunExport(const Options& options) {
   std::string videoPath, error;
   if (sink.video) {
     const std::string container = fs::path(options.exportOut).extension() == ".mkv" ? "matroska" : "mp4";
-    if (!MakeTemporaryVideo(options.exportOut, videoPath, error) ||
+    if (!MakeTemporaryBeside(options.exportOut, videoPath, error) ||
         !StartChild(EncoderCommand(options, part, UsableMusic(options), container, videoPath), sink.encoder,
                     error)) {
       if (!videoPath.empty()) unlink(videoPath.c_str());

@@ -108,3 +108,24 @@ bool WriteFileWhole(const std::string& path, const FileWriter& write, std::strin
   }
   return ok;
 }
+
+bool MakeTemporaryBeside(const std::string& out, std::string& path, std::string& error) {
+  const size_t slash = out.rfind('/');
+  const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
+  const std::string folder = FolderOf(out);
+  std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".partial-XXXXXX";
+  const int file = mkstemp(temporary.data());
+  if (file < 0) {
+    error = "cannot write in the folder of " + out + " (" + SystemError() + ")";
+    return false;
+  }
+  // mkstemp makes it private, and the program that writes it keeps the mode.
+  // As with WriteFileWhole, a replaced file keeps its permissions and a new
+  // one gets the usual ones.
+  struct stat status = {};
+  const bool replaces = stat(out.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  fchmod(file, replaces ? status.st_mode & 07777 : NewFileMode());
+  close(file);
+  path = temporary;
+  return true;
+}

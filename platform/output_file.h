@@ -1,8 +1,9 @@
-// Files the program writes (a rendered frame, later videos and reports): the
-// path is checked before any work is done, and the file appears whole or not
-// at all. The bytes go to a temporary file beside the final name, which is
-// flushed, synced and renamed into place; on any failure the temporary file
-// is removed and an existing file of that name keeps its old content.
+// Files the programs write (a rendered frame, a report, an encoded video or
+// click track): the path is checked before any work is done, and the file
+// appears whole or not at all. The bytes go to a temporary file beside the
+// final name, which is flushed, synced and renamed into place; on any failure
+// the temporary file is removed and an existing file of that name keeps its
+// old content.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -19,3 +20,9 @@ std::string OutputPathProblem(const std::string& path);
 // cause in `error`, on any failure.
 using FileWriter = std::function<bool(std::FILE* file, std::string& error)>;
 bool WriteFileWhole(const std::string& path, const FileWriter& write, std::string& error);
+
+// For a program that writes the file itself (an encoder): makes a fresh,
+// empty, hidden file beside `out` and puts its name in `path`. The caller
+// renames it into place when the program has finished well and removes it
+// otherwise. False, with the cause in `error`, when the folder takes no file.
+bool MakeTemporaryBeside(const std::string& out, std::string& path, std::string& error);
