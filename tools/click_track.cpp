@@ -1,0 +1,195 @@
+// click_track: the demo's beat grid as an MP3, to check the picture's sync by
+// ear where the soundtrack is not at hand, and to give tests real music to
+// play. A click on every beat at 146 BPM, a higher and louder one on the
+// first beat of every bar, and the loudest, bell-like one on the first beat
+// of every scene of the compiled-in timeline (it wins over the other two).
+//
+//   click_track OUT.mp3    write the track (tools/click-track builds and runs this)
+//   click_track --list     print the beats that start a scene, one a line
+//
+// The 16-bit PCM is made here and piped into ffmpeg (libmp3lame, 44100 Hz
+// mono, as the demo opens its audio device), which writes a hidden file
+// beside OUT; that file is renamed into place only once the encoder has
+// finished well. Exit codes: 0 done, 2 a bad command line, 1 anything else.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/output_file.h"
+#include "timeline/timeline.h"
+
+namespace {
+
+constexpr int Failed = 1, BadCommandLine = 2;
+// The soundtrack's tempo, written out rather than taken from the engine's
+// beat clock: the track is there to check that clock, not to repeat it.
+constexpr double BeatsPerMinute = 146;
+constexpr int BeatsPerBar = 4;
+constexpr int SampleRate = 44100;
+constexpr double FullScale = 32767;
+constexpr double TwoPi = 6.283185307179586;
+
+enum ClickKind { Beat, Downbeat, SceneStart };
+
+// A click: equal parts of one or two sines, rising over AttackSeconds so
+// that the onset is sharp but does not crack, then decaying exponentially
+// to exactly 0 at its length. The loudest peak leaves room for the MP3
+// encoder's overshoot; clicks never overlap (a beat lasts 0.41 s).
+struct ClickSound {
+  double frequencies[2];  // Hz; 0 for no second part
+  double peak;            // fraction of full scale
+  double decaySeconds;    // time constant of the decay
+  double lengthSeconds;
+};
+constexpr double AttackSeconds = 0.0005;
+constexpr ClickSound Sounds[] = {
+    /* Beat */ {{1000, 0}, 0.30, 0.008, 0.040},
+    /* Downbeat */ {{1600, 0}, 0.55, 0.010, 0.050},
+    /* SceneStart */ {{2500, 3700}, 0.80, 0.014, 0.080},
+};
+
+double BeatSeconds(int beat) { return beat * 60.0 / BeatsPerMinute; }
+
+int TimelineBeats(const Timeline& timeline) {
+  return int(std::lround(SceneEnd(timeline, timeline.sceneCount - 1)));
+}
+
+// The beats on which the picture shows another scene than on the beat before,
+// through the engine's own lookup.
+std::vector<int> SceneStartBeats(const Timeline& timeline) {
+  std::vector<int> beats;
+  int previous = -1;
+  for (int beat = 0; beat < TimelineBeats(timeline); ++beat) {
+    const int scene = FindScene(timeline, float(beat)).scene;
+    if (scene != previous) beats.push_back(beat);
+    previous = scene;
+  }
+  return beats;
+}
+
+ClickKind KindOf(int beat, const std::vector<int>& sceneStarts) {
+  if (std::find(sceneStarts.begin(), sceneStarts.end(), beat) != sceneStarts.end()) return SceneStart;
+  return beat % BeatsPerBar == 0 ? Downbeat : Beat;
+}
+
+// Beats rarely fall on a sample: every sample is computed at its own time
+// after the onset, so the click starts at the beat to a fraction of a sample.
+void AddClick(std::vector<double>& mix, double onsetSeconds, const ClickSound& sound) {
+  const double tail = std::exp(-sound.lengthSeconds / sound.decaySeconds);
+  const int parts = sound.frequencies[1] > 0 ? 2 : 1;
+  for (size_t n = size_t(std::ceil(onsetSeconds * SampleRate)); n < mix.size(); ++n) {
+    const double t = double(n) / SampleRate - onsetSeconds;
+    if (t >= sound.lengthSeconds) break;
+    const double attack = std::min(1.0, t / AttackSeconds);
+    const double decay = (std::exp(-t / sound.decaySeconds) - tail) / (1 - tail);
+    double wave = 0;
+    for (int part = 0; part < parts; ++part) wave += std::sin(TwoPi * sound.frequencies[part] * t);
+    mix[n] += sound.peak * attack * decay * wave / parts;
+  }
+}
+
+// The whole track as signed 16-bit little-endian samples, ffmpeg's s16le.
+std::vector<uint8_t> SynthesizeTrack(const Timeline& timeline) {
+  const int beats = TimelineBeats(timeline);
+  const std::vector<int> sceneStarts = SceneStartBeats(timeline);
+  std::vector<double> mix(size_t(std::ceil(BeatSeconds(beats) * SampleRate)), 0.0);
+  for (int beat = 0; beat < beats; ++beat) AddClick(mix, BeatSeconds(beat), Sounds[KindOf(beat, sceneStarts)]);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(2 * mix.size());
+  for (double sample : mix) {
+    const auto value = uint16_t(int16_t(std::lround(sample * FullScale)));
+    bytes.push_back(uint8_t(value & 0xff));
+    bytes.push_back(uint8_t(value >> 8));
+  }
+  return bytes;
+}
+
+std::vector<std::string> EncoderCommand(const std::string& path) {
+  return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+          "-f", "s16le", "-ar", std::to_string(SampleRate), "-ac", "1", "-i", "pipe:0",
+          "-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3", path};
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Empty when `out` can take the track; otherwise why not.
+std::string OutputProblem(const std::string& out) {
+  if (!EndsWith(out, ".mp3")) return "\"" + out + "\" does not end in .mp3";
+  return OutputPathProblem(out);
+}
+
+int Report(int code, const std::string& cause) {
+  std::fprintf(stderr, "click-track: %s\n", cause.c_str());
+  return code;
+}
+
+int WriteTrack(const std::string& out) {
+  const std::vector<uint8_t> pcm = SynthesizeTrack(ProductionTimeline);
+  std::string temporary, error;
+  if (!MakeTemporaryBeside(out, temporary, error)) return Report(Failed, error);
+  // The encoder exiting early shows as a failed write, not as SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  ChildProcess encoder;
+  if (!StartChild(EncoderCommand(temporary), encoder, error)) {
+    unlink(temporary.c_str());
+    return Report(Failed, error + " (apt-get install ffmpeg)");
+  }
+  bool written = WriteToChild(encoder, pcm.data(), pcm.size(), error);
+  if (written) {
+    written = FinishChild(encoder, error);
+  } else {
+    StopChild(encoder);
+  }
+  if (written && std::rename(temporary.c_str(), out.c_str()) != 0) {
+    written = false;
+    error = "cannot rename the finished track to " + out + " (" + std::strerror(errno) + ")";
+  }
+  if (!written) {
+    unlink(temporary.c_str());
+    return Report(Failed, error + "; no file was written");
+  }
+  return 0;
+}
+
+constexpr const char* Usage =
+    "usage: click-track OUT.mp3    write a click track of the demo's beats\n"
+    "       click-track --list     print the beats that start a scene\n"
+    "\n"
+    "408 beats at 146 BPM, 44100 Hz mono MP3 through ffmpeg: a 1 kHz click on\n"
+    "every beat, a louder 1.6 kHz one on every bar's first beat, and the\n"
+    "loudest, a 2.5 + 3.7 kHz bell, on the first beat of every scene. Play it\n"
+    "with the demo through --music OUT.mp3.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--list") {
+    for (int beat : SceneStartBeats(ProductionTimeline)) std::printf("%d\n", beat);
+    return 0;
+  }
+  if (arguments.size() != 1) {
+    return Report(BadCommandLine, "takes one output file, OUT.mp3 (see --help); got " +
+                                      std::to_string(arguments.size()) + " arguments");
+  }
+  const std::string& out = arguments[0];
+  if (out.size() > 1 && out[0] == '-') return Report(BadCommandLine, "unknown option " + out + " (see --help)");
+  const std::string problem = OutputProblem(out);
+  if (!problem.empty()) return Report(BadCommandLine, problem);
+  return WriteTrack(out);
+}
