@@ -17,9 +17,10 @@ RATE = 44100
 BEATS = 408
 BEAT_SECONDS = 60 / 146
 ON_BEAT_SECONDS = 0.002
-# What an encoder may add before the first sample (ffmpeg removes the LAME
-# delay itself; a decoder that does not would see about 38 ms).
-MOST_DELAY_SECONDS = 0.05
+# The beats are measured from the first click. That one must be at the very
+# start too: ffmpeg, like the demo's decoder, drops the delay that the
+# encoder records in the file, so a track that starts late was made late.
+MOST_DELAY_SECONDS = 0.005
 # A click starts where the signal first reaches a tenth of full scale (the
 # quietest click peaks near a quarter); a click and its ringing are over well
 # within 200 ms, and beats are 411 ms apart.
@@ -30,6 +31,9 @@ CLICK_SECONDS = 0.2
 # partials at 2.5 and 3.7 kHz, which cross as a tone of about 3.5 kHz.
 KINDS = [("beat", 900, 1100), ("downbeat", 1450, 1750), ("scene start", 2500, 5000)]
 PITCH_SECONDS = 0.01
+# Each kind peaks at least this much above every click of the kind before
+# (2 dB): louder at a glance, not by a rounding.
+LOUDER = 1.25
 PEAK_SECONDS = 0.03
 CLIPPING = 32000
 
@@ -100,8 +104,8 @@ def main():
         elif heard in peaks:
             peaks[heard].append(peak)
     for (quieter, _, _), (louder, _, _) in zip(KINDS, KINDS[1:]):
-        if peaks[quieter] and peaks[louder] and max(peaks[quieter]) >= min(peaks[louder]):
-            faults.append(f"a {quieter} peaks at {max(peaks[quieter])}, not below every {louder} "
+        if peaks[quieter] and peaks[louder] and max(peaks[quieter]) * LOUDER > min(peaks[louder]):
+            faults.append(f"a {quieter} peaks at {max(peaks[quieter])}, too close to the quietest {louder} "
                           f"({min(peaks[louder])})")
     if max(map(abs, samples)) >= CLIPPING:
         faults.append(f"the track reaches {max(map(abs, samples))}, clipping")

@@ -2,8 +2,9 @@
 # The click track (click_track, $1) checked against the demo (beatmarch, $2):
 # a 44100 Hz mono MP3 as long as the 408 beats, with a click on each beat and
 # the distinct sounds on the downbeats and on the beats where the demo starts
-# a scene (click_onsets.py listens); a refused command line or a missing
-# ffmpeg says so in one line and leaves no file.
+# a scene (click_onsets.py listens). A refused command line, a missing
+# ffmpeg or a failing one says so in one line, leaves no file and keeps an
+# existing track as it was.
 demo=$(realpath "$2")
 onsets="$(dirname "$(realpath "$0")")/click_onsets.py"
 source "$(dirname "$0")/scratch.sh"
@@ -39,9 +40,14 @@ cat onsets.out
 
 "$bin" --help | grep -q "^usage: click-track OUT.mp3" || fail "--help shows no usage"
 
-# Refused runs: exit code, words of the one line, arguments. An empty
-# folder as PATH hides ffmpeg.
-mkdir folder.mp3 nothing
+# Refused and failed runs: exit code, words of the one line, arguments. An
+# empty folder as PATH hides ffmpeg; a stand-in for it writes some of its
+# file and fails as on a full disk. None of them may leave a file, or change
+# the track written above.
+mkdir folder.mp3 nothing failing
+printf '#!/bin/sh\nfor out; do :; done\necho some > "$out"\necho "No space left on device" >&2\nexit 1\n' > failing/ffmpeg
+chmod +x failing/ffmpeg
+cp track.mp3 before.mp3
 search=$PATH
 refuse() {
   local code=$1 cause=$2
@@ -60,8 +66,12 @@ refuse 2 "the folder missing does not exist" missing/track.mp3
 refuse 2 "folder.mp3 is a folder" folder.mp3
 search="$work/nothing"
 refuse 1 "ffmpeg was not found on PATH" new.mp3
-left=$(find . -name '*.mp3' -type f ! -name track.mp3 -o -name '*partial*')
-[ -z "$left" ] || fail "refused runs left files: $left"
+search="$work/failing:$PATH"
+refuse 1 "No space left on device" new.mp3
+refuse 1 "No space left on device" track.mp3
+cmp -s track.mp3 before.mp3 || fail "a failed run changed track.mp3"
+left=$(find . -name '*.mp3' -type f ! -name track.mp3 ! -name before.mp3 -o -name '*partial*')
+[ -z "$left" ] || fail "refused and failed runs left files: $left"
 
 [ $failures = 0 ] && echo "click track: all passed"
 exit $failures
