@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "graph/render_targets.h"
 #include "host/engine.h"
@@ -17,15 +18,9 @@ namespace {
 constexpr int ProgramsInFlight = 4;
 
 // Once the driver is done with `program`: a failure is reported with the
-// driver's log; a program that linked gets its uniforms' initial values
-// where the driver's dialect has no initialisers.
+// driver's log.
 void FinishProgram(GLuint program, const char* what) {
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked) {
-    SetUniformDefaults(program);
-    return;
-  }
+  if (ProgramLinked(program)) return;
   std::fprintf(stderr, "beatmarch: %s failed to compile or link; its passes will draw nothing useful:\n%s\n", what,
                ProgramLog(program).c_str());
 }
@@ -36,8 +31,6 @@ GLuint StartProgram(const std::vector<std::string>& fragments, unsigned clampedU
   for (const std::string& source : sources) texts.push_back(source.c_str());
   return StartFragmentProgram(int(texts.size()), texts.data());
 }
-
-GLuint StartRecipe(int program) { return StartProgram(RecipeSources(program), NonRepeatingInputUnits(program)); }
 
 bool Uses(const ProgramRecipe& recipe, int32_t fragment) {
   for (int i = 0; i < recipe.count; ++i)
@@ -78,7 +71,7 @@ void CompileInParallel(Engine& engine) {
   int created = 0, finished = 0;
   while (finished < ProgramCount) {
     if (created < ProgramCount && created - finished < ProgramsInFlight) {
-      programs[created] = StartRecipe(created);
+      programs[created] = StartRecipe(created, StringTable);
       ++created;
     }
     bool advanced = false;
@@ -97,19 +90,43 @@ void CompileInParallel(Engine& engine) {
 
 }  // namespace
 
-std::vector<std::string> RecipeSources(int program) {
+std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
   const ProgramRecipe& recipe = ProgramRecipes[program];
-  std::vector<std::string> sources;
-  for (int i = 0; i < recipe.count; ++i) sources.emplace_back(StringTable[SourceRecipe[recipe.first + i]]);
+  std::vector<RecipePiece> pieces;
+  for (int i = 0; i < recipe.count; ++i) {
+    const int32_t fragment = SourceRecipe[recipe.first + i];
+    pieces.push_back({strings[fragment], fragment, 1});
+  }
   const std::string settings = RecipeSettings(program);
   if (!settings.empty()) {
     // The first fragment opens with its #version line, which must stay first.
-    const size_t lineEnd = sources[0].find('\n') + 1;
-    sources.insert(sources.begin() + 1, sources[0].substr(lineEnd));
-    sources[0].resize(lineEnd);
-    sources.insert(sources.begin() + 1, settings);
+    RecipePiece& first = pieces[0];
+    const size_t lineEnd = first.text.find('\n') + 1;
+    const RecipePiece rest = {first.text.substr(lineEnd), first.fragment, 2};
+    first.text.resize(lineEnd);
+    pieces.insert(pieces.begin() + 1, {{settings, -1, 1}, rest});
   }
+  return pieces;
+}
+
+std::vector<std::string> RecipeSources(int program, const char* const* strings) {
+  std::vector<std::string> sources;
+  for (RecipePiece& piece : RecipePieces(program, strings)) sources.push_back(std::move(piece.text));
   return sources;
+}
+
+std::vector<std::string> RecipeSources(int program) { return RecipeSources(program, StringTable); }
+
+GLuint StartRecipe(int program, const char* const* strings) {
+  return StartProgram(RecipeSources(program, strings), NonRepeatingInputUnits(program));
+}
+
+bool ProgramLinked(GLuint program) {
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  // Where the driver's dialect has no initialisers, the host gives the values.
+  if (linked) SetUniformDefaults(program);
+  return linked == GL_TRUE;
 }
 
 GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
@@ -119,7 +136,7 @@ GLuint CompileFragmentProgram(int count, const char* const* sources, const char*
 }
 
 GLuint CompileRecipe(int program) {
-  const GLuint handle = StartRecipe(program);
+  const GLuint handle = StartRecipe(program, StringTable);
   FinishProgram(handle, ProgramName(program).c_str());
   return handle;
 }
