@@ -52,3 +52,33 @@ const char* const StringTable[StringCount] = {
     "uDoorRingAnim",               // 46
     "uBuildSpotLists",             // 47
 };
+
+const FragmentFile FragmentFiles[FragmentCount] = {
+    {0, "lib/CommonHeader.glsl"},
+    {1, "lib/NoiseLibrary.glsl"},
+    {2, "lib/DistanceLibrary.glsl"},
+    {3, "scene/LensDirtMain.glsl"},
+    {4, "scene/NoiseTextureMain.glsl"},
+    {5, "scene/WorldAConfig.glsl"},
+    {6, "scene/DoorObject.glsl"},
+    {7, "scene/WorldAField.glsl"},
+    {8, "scene/TracerLibrary.glsl"},
+    {9, "scene/GBufferMain.glsl"},
+    {10, "scene/ReflectionMain.glsl"},
+    {11, "post/BlurProgram.glsl"},
+    {15, "scene/ReflectionCompositeMain.glsl"},
+    {16, "scene/CopyMain.glsl"},
+    {17, "post/FxaaProgram.glsl"},
+    {18, "post/DofLibrary.glsl"},
+    {19, "post/DofVerticalMain.glsl"},
+    {20, "post/DofHexMain.glsl"},
+    {21, "post/DownsampleProgram.glsl"},
+    {22, "post/BloomCompositeProgram.glsl"},
+    {23, "post/LensEffectsProgram.glsl"},
+    {24, "post/GradeMain.glsl"},
+    {32, "scene/WorldBConfig.glsl"},
+    {33, "scene/WorldBField.glsl"},
+    {34, "post/KaleidoMain.glsl"},
+    {41, "scene/WorldCConfig.glsl"},
+    {42, "scene/WorldCField.glsl"},
+};

@@ -17,6 +17,18 @@ enum StringIndex : int32_t {
   NameBuildSpotLists = 47,
 };
 
+// Where each fragment's text lives, relative to the repository's shaders/
+// folder: what the live reload of the development mode reads in place of the
+// embedded copies. One row per string-table fragment; a test holds every row
+// to its file and to the embedded text, so the table cannot drift from
+// CMakeLists.txt's list of fragments unnoticed.
+constexpr int FragmentCount = 27;
+struct FragmentFile {
+  int32_t string;    // string-table index
+  const char* path;  // "lib/CommonHeader.glsl", ...
+};
+extern const FragmentFile FragmentFiles[FragmentCount];
+
 // String-table indices of fragments the host looks for in recipes.
 enum FragmentIndex : int32_t {
   DofLibraryFragment = 18,

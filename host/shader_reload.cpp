@@ -1,0 +1,233 @@
+#include "host/shader_reload.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "data/render_graph.h"
+#include "graph/render_state.h"
+#include "host/program_assembly.h"
+#include "platform/gl.h"
+
+namespace {
+
+std::string FragmentPath(const ShaderFolder& folder, int file) { return folder.dir + "/" + FragmentFiles[file].path; }
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
+  stamp.exists = true;
+  stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.size = int64_t(info.st_size);
+  stamp.inode = uint64_t(info.st_ino);
+  return stamp;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
+         a.inode == b.inode;
+}
+
+// The whole file; false when it cannot be opened or read.
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (in.bad()) return false;
+  text = contents.str();
+  return true;
+}
+
+// Polls fragment file `file`: true when it was read and its text differs from
+// the one the programs were last built from, which it then replaces. A file
+// that cannot be read keeps its last text and is reported once, when it goes.
+bool TakeChangedFragment(ShaderFolder& folder, int file) {
+  const std::string path = FragmentPath(folder, file);
+  const FileStamp stamp = StampOf(path);
+  FileStamp& seen = folder.stamps[file];
+  if (SameStamp(stamp, seen)) return false;
+  std::string text;
+  if (!stamp.exists || !ReadFile(path, text)) {
+    if (seen.exists) {
+      std::fprintf(stderr, "beatmarch: %s is gone or cannot be read; its programs keep running as they are\n",
+                   path.c_str());
+    }
+    seen = FileStamp();
+    return false;
+  }
+  seen = stamp;
+  std::string& current = folder.strings[FragmentFiles[file].string];
+  if (text == current) return false;
+  current = std::move(text);
+  return true;
+}
+
+bool UsesChangedFragment(int program, const bool* changed) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
+  for (int i = 0; i < recipe.count; ++i)
+    if (changed[SourceRecipe[recipe.first + i]]) return true;
+  return false;
+}
+
+// True when some pass of `program` draws into a render-once target, which
+// only the precalc frame draws.
+bool DrawsRenderOnceTarget(int program) {
+  for (int pass = 0; pass < PassCount; ++pass) {
+    const int target = Passes[pass].target;
+    if (Passes[pass].program == program && target != 0 && RenderTargets[target].isStatic) return true;
+  }
+  return false;
+}
+
+int FileOfString(int32_t string) {
+  for (int file = 0; file < FragmentCount; ++file)
+    if (FragmentFiles[file].string == string) return file;
+  return -1;
+}
+
+// Where line `line` of the joined pieces (counted from 1, as the compiler
+// counts across all the strings of a shader) comes from: "<file>:<line>".
+// A piece that does not end its last line shares that line with the next
+// piece; the next piece gets it.
+std::string TraceLine(const ShaderFolder& folder, int program, const std::vector<RecipePiece>& pieces, int line) {
+  int start = 1;
+  size_t at = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    int lines = 0;
+    for (char c : pieces[i].text) lines += c == '\n';
+    if (i + 1 == pieces.size() || line < start + lines) {
+      at = i;
+      break;
+    }
+    start += lines;
+  }
+  const RecipePiece& piece = pieces[at];
+  const int file = FileOfString(piece.fragment);
+  const std::string where =
+      file < 0 ? "the settings of program " + std::to_string(program) : FragmentPath(folder, file);
+  return where + ":" + std::to_string(line - start + piece.firstLine);
+}
+
+// One line of the compiler's log with its location traced to a fragment
+// file. Mesa writes "0:LINE(COLUMN): error: ...", LINE counted across the
+// joined strings; the column is left out, as it counts in the preprocessor's
+// output, whose spacing differs from the file's. Lines without a location (a
+// link error) name the program instead.
+std::string TraceLogLine(const ShaderFolder& folder, int program, const std::vector<RecipePiece>& pieces,
+                         const std::string& entry) {
+  int source = 0, line = 0, column = 0, consumed = 0;
+  if (std::sscanf(entry.c_str(), "%d:%d(%d): %n", &source, &line, &column, &consumed) == 3 && consumed > 0) {
+    return TraceLine(folder, program, pieces, line) + ": " + entry.substr(size_t(consumed));
+  }
+  return "program " + std::to_string(program) + ": " + entry;
+}
+
+void AddDistinct(std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& known : lines)
+    if (known == line) return;
+  lines.push_back(line);
+}
+
+// Every line of a failed build's log, traced; a fragment used by several
+// programs breaks them all with the same lines, which are kept once.
+void AddTracedLog(std::vector<std::string>& report, const ShaderFolder& folder, int program,
+                  const std::vector<RecipePiece>& pieces, const std::string& log) {
+  std::istringstream entries(log);
+  std::string entry;
+  while (std::getline(entries, entry)) {
+    if (!entry.empty()) AddDistinct(report, TraceLogLine(folder, program, pieces, entry));
+  }
+}
+
+std::string ProgramList(const bool* chosen) {
+  std::string list;
+  int count = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!chosen[k]) continue;
+    list += (count++ ? ", " : " ") + std::to_string(k);
+  }
+  return (count == 1 ? "program" : "programs") + list;
+}
+
+void ReplaceProgram(RenderState& state, int program, GLuint build) {
+  glDeleteProgram(state.Programs[program]);
+  state.Programs[program] = build;
+  // GL may give a later build the name of a program deleted here; the
+  // executor, which tells programs apart by name, must not take it for the
+  // one it knew.
+  state.Interfaces[program] = ProgramInterface();
+}
+
+}  // namespace
+
+std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder) {
+  std::string trimmed = dir;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  struct stat info;
+  if (stat(trimmed.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "no shader folder at " + dir;
+  folder.dir = trimmed;
+  for (int i = 0; i < StringCount; ++i) folder.strings[i] = StringTable[i];
+  for (int file = 0; file < FragmentCount; ++file) {
+    std::string text;
+    if (!ReadFile(FragmentPath(folder, file), text)) {
+      return "the shader folder " + dir + " has no " + FragmentFiles[file].path;
+    }
+    // Present but not polled yet: the first poll reads it again and compares
+    // it with the embedded text the programs were loaded from.
+    folder.stamps[file] = FileStamp();
+    folder.stamps[file].exists = true;
+  }
+  return "";
+}
+
+ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
+  ReloadResult result;
+  bool changed[StringCount] = {};
+  bool anyChanged = false;
+  for (int file = 0; file < FragmentCount; ++file) {
+    if (!TakeChangedFragment(folder, file)) continue;
+    changed[FragmentFiles[file].string] = true;
+    anyChanged = true;
+  }
+  if (!anyChanged) return result;
+
+  const char* strings[StringCount];
+  for (int i = 0; i < StringCount; ++i) strings[i] = folder.strings[i].c_str();
+  // Every build starts before the first is waited for, so that a driver that
+  // compiles in the background works on them together.
+  bool rebuilding[ProgramCount] = {};
+  GLuint builds[ProgramCount] = {};
+  for (int k = 0; k < ProgramCount; ++k) {
+    rebuilding[k] = UsesChangedFragment(k, changed);
+    if (rebuilding[k]) builds[k] = StartRecipe(k, strings);
+  }
+
+  std::vector<std::string> report;
+  int failures = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!rebuilding[k]) continue;
+    if (ProgramLinked(builds[k])) {
+      ReplaceProgram(state, k, builds[k]);
+      result.replaced[k] = true;
+      result.replacedCount += 1;
+      result.rerunPrecalc = result.rerunPrecalc || DrawsRenderOnceTarget(k);
+      continue;
+    }
+    AddTracedLog(report, folder, k, RecipePieces(k, strings), ProgramLog(builds[k]));
+    glDeleteProgram(builds[k]);
+    result.failed[k] = true;
+    failures += 1;
+  }
+  for (const std::string& line : report) std::fprintf(stderr, "beatmarch: %s\n", line.c_str());
+  if (failures > 0) {
+    std::fprintf(stderr, "beatmarch: the previous build keeps running in %s until a save that compiles\n",
+                 ProgramList(result.failed).c_str());
+  }
+  return result;
+}

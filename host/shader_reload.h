@@ -1,0 +1,72 @@
+// Live shader reload for the development mode: while the demo runs, the
+// programs are rebuilt from the fragment files of a shaders/ folder (laid out
+// like the repository's, see FragmentFiles) as soon as one of those files
+// changes on disk.
+//
+// Order of use: load as usual (the programs come from the embedded
+// fragments), then OpenShaderFolder once, then ReloadChangedShaders between
+// two frames, every frame. When it replaced any program, the new build holds
+// its default uniform values: rerun the precalc frame if `rerunPrecalc` says
+// so (RenderFrame(state, 0, 0, true)), then ReplayEarlierScenes(state, beats)
+// for the beat about to be shown.
+//
+// A program is rebuilt with the assembly that loading uses (RecipeSources,
+// StartRecipe), from the latest text of each of its fragments. A build that
+// fails leaves the previous one running; the compiler's log is printed once,
+// each line traced to the fragment file and line it points at, and the next
+// save that compiles takes over. A fragment file that vanishes is reported
+// once; its last text stays in use and the file is read again when it
+// reappears.
+//
+// It does not notice new files, reread the program recipes or the string
+// table's uniform names, or touch render targets. Desktop only: the line
+// tracing assumes the fragments reach the driver as written, and the browser
+// build has no folder to read.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "data/string_table.h"
+
+struct RenderState;
+
+// What of a fragment file, as last polled, is compared on the next poll.
+// Nanoseconds and size, because a save within the file system's timestamp
+// granularity can keep the modification time; the inode, because editors
+// that save by renaming a new file over the old one may keep both.
+struct FileStamp {
+  bool exists = false;
+  int64_t modifiedNanoseconds = -1;  // -1: never polled
+  int64_t size = -1;
+  uint64_t inode = 0;
+};
+
+struct ShaderFolder {
+  std::string dir;
+  // The string table the next rebuild assembles from: each fragment's latest
+  // text read from the folder (the embedded text until its file is first
+  // read), the uniform names as embedded.
+  std::string strings[StringCount];
+  FileStamp stamps[FragmentCount];  // indexed like FragmentFiles
+};
+
+// Makes `folder` watch `dir`, whose fragments are what the running programs
+// were loaded from until a poll finds otherwise: the first
+// ReloadChangedShaders rebuilds the programs whose files differ from the
+// embedded text. Empty when every fragment file can be read; otherwise one
+// line naming the missing folder or the first missing fragment file, for the
+// caller to print before it gives up.
+std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder);
+
+struct ReloadResult {
+  bool replaced[ProgramCount] = {};  // the slot holds a new build
+  bool failed[ProgramCount] = {};    // a rebuild failed; the slot keeps its previous build
+  int replacedCount = 0;
+  // A replaced program draws into a target that only the precalc frame draws.
+  bool rerunPrecalc = false;
+};
+
+// Polls every fragment file (one stat each when nothing changed), rereads the
+// changed ones and rebuilds every program that uses a fragment whose text
+// changed. Problems go to stderr, once each.
+ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state);
