@@ -8,6 +8,7 @@
 #include "host/engine.h"
 #include "host/entry_point.h"
 #include "host/loading_screen.h"
+#include "host/shader_reload.h"
 #include "host/transport.h"
 #include "platform/audio.h"
 #include "platform/window.h"
@@ -59,7 +60,27 @@ void JumpTo(RenderState& state, double beats) {
   ReplayEarlierScenes(state, float(beats));
 }
 
+// Rebuilds what changed in the shader folder. New programs start with their
+// initial uniform values, and new precalc programs redraw their images: the
+// frame then jumps to where it is, as a seek would.
+void ReloadShaders(ShaderFolder& folder, RenderState& render, double beat) {
+  const ReloadResult result = ReloadChangedShaders(folder, render);
+  if (result.replacedCount == 0) return;
+  if (result.rerunPrecalc) {
+    RenderFrame(render, 0.0f, 0.0f, true);
+    NoteLoadedState(render);
+  }
+  JumpTo(render, beat);
+}
+
 int RunDevMode(const Options& options) {
+  static ShaderFolder folder;
+  if (!options.shaders.empty()) {
+    if (const std::string problem = OpenShaderFolder(options.shaders, folder); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: --shaders: %s\n", problem.c_str());
+      return 2;
+    }
+  }
   Player player;
   if (!OpenPlayer(options, player)) return 1;
   Engine& engine = *player.engine;
@@ -99,6 +120,7 @@ int RunDevMode(const Options& options) {
       restartMusic = true;
     }
     if (restartMusic) FollowWithMusic(transport, player.music, beat);
+    if (!options.shaders.empty()) ReloadShaders(folder, render, beat);
 
     ChooseScreenTarget(engine);
     RenderFrame(render, float(beat / BeatsPerSecond), float(beat), false);

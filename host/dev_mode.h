@@ -5,6 +5,11 @@
 // The window's title shows the scene, its local beat, the global beat and
 // the frames per second. Escape ends it.
 //
+// With --shaders DIR the GLSL fragments come from DIR (the repository's
+// shaders/ layout) and every program that uses a fragment is rebuilt between
+// two frames when its file changes; a fragment that does not compile leaves
+// the old program running, with the compiler's complaint once.
+//
 // Every jump is state-correct: the picture after it equals what playing to
 // that beat shows, and the music starts again at the millisecond the picture
 // is at.

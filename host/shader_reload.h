@@ -3,8 +3,9 @@
 // like the repository's, see FragmentFiles) as soon as one of those files
 // changes on disk.
 //
-// Order of use: load as usual (the programs come from the embedded
-// fragments), then OpenShaderFolder once, then ReloadChangedShaders between
+// Order of use: OpenShaderFolder once (it only reads files, so a folder that
+// will not do is found before loading), load as usual (the programs come
+// from the embedded fragments), then ReloadChangedShaders between
 // two frames, every frame. When it replaced any program, the new build holds
 // its default uniform values: rerun the precalc frame if `rerunPrecalc` says
 // so (RenderFrame(state, 0, 0, true)), then ReplayEarlierScenes(state, beats)

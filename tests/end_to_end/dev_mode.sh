@@ -92,6 +92,10 @@ refuse() {
 refuse "--shaders without --dev" --shaders .
 refuse "--dev with --frame" --dev --frame 10 --out x.png
 refuse "--clock sideways" --clock sideways
+refuse "a missing shader folder" --dev --shaders "$work/none"
+mkdir -p shaders/lib
+refuse "a shader folder without its fragments" --dev --shaders shaders
+grep -q "has no lib/CommonHeader.glsl" refused.err || fail "the incomplete folder: $(cat refused.err)"
 
 [ $failures = 0 ] && echo "development mode: all passed"
 exit $failures
