@@ -19,40 +19,20 @@ constexpr int ReplayFramesPerSecond = 60;
 // Sets every uniform of `program` to the value it had when it was linked:
 // 0, or its initialiser's (UniformDefaults lists those).
 void ResetUniforms(GLuint program) {
-  GLint count = 0;
-  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
   glUseProgram(program);
-  const float zeros[16] = {};
-  for (GLint i = 0; i < count; ++i) {
-    char name[256] = "";
-    GLint size = 0;
-    GLenum type = 0;
-    glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
-    // An array is named by its first element; each element has a location.
-    std::string base = name;
-    if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
-    for (GLint element = 0; element < size; ++element) {
-      const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
-      const GLint location = glGetUniformLocation(program, elementName.c_str());
-      if (location < 0) continue;
-      switch (type) {
-        case GL_FLOAT: glUniform1fv(location, 1, zeros); break;
-        case GL_FLOAT_VEC2: glUniform2fv(location, 1, zeros); break;
-        case GL_FLOAT_VEC3: glUniform3fv(location, 1, zeros); break;
-        case GL_FLOAT_VEC4: glUniform4fv(location, 1, zeros); break;
-        case GL_FLOAT_MAT3: glUniformMatrix3fv(location, 1, GL_FALSE, zeros); break;
-        case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, zeros); break;
-        default: glUniform1i(location, 0); break;  // ints and samplers
-      }
+  ForEachUniform(program, [](const std::string&, GLint location, GLenum type) {
+    const float zeros[16] = {};
+    switch (type) {
+      case GL_FLOAT: glUniform1fv(location, 1, zeros); break;
+      case GL_FLOAT_VEC2: glUniform2fv(location, 1, zeros); break;
+      case GL_FLOAT_VEC3: glUniform3fv(location, 1, zeros); break;
+      case GL_FLOAT_VEC4: glUniform4fv(location, 1, zeros); break;
+      case GL_FLOAT_MAT3: glUniformMatrix3fv(location, 1, GL_FALSE, zeros); break;
+      case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, zeros); break;
+      default: glUniform1i(location, 0); break;  // ints and samplers
     }
-  }
-  for (int d = 0; d < UniformDefaultCount; ++d) {
-    const UniformDefault& value = UniformDefaults[d];
-    const GLint location = glGetUniformLocation(program, value.name);
-    if (location < 0) continue;
-    if (value.components == 1) glUniform1fv(location, 1, value.values);
-    if (value.components == 3) glUniform3fv(location, 1, value.values);
-  }
+  });
+  ApplyUniformDefaults(program);
 }
 
 float BeatOfFrame(int frame) {

@@ -99,13 +99,7 @@ std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFr
   return fragments;
 }
 
-#ifdef __EMSCRIPTEN__
-
-std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments, unsigned clampedUnits) {
-  return ToEsFragments(fragments, clampedUnits);
-}
-
-void SetUniformDefaults(GLuint program) {
+void ApplyUniformDefaults(GLuint program) {
   glUseProgram(program);
   for (int i = 0; i < UniformDefaultCount; ++i) {
     const UniformDefault& value = UniformDefaults[i];
@@ -115,6 +109,33 @@ void SetUniformDefaults(GLuint program) {
     if (value.components == 3) glUniform3fv(location, 1, value.values);
   }
 }
+
+void ForEachUniform(GLuint program, const std::function<void(const std::string&, GLint, GLenum)>& visit) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[256] = "";
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
+    // An array is named by its first element; each element has a location.
+    std::string base = name;
+    if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
+    for (GLint element = 0; element < size; ++element) {
+      const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+      const GLint location = glGetUniformLocation(program, elementName.c_str());
+      if (location >= 0) visit(elementName, location, type);
+    }
+  }
+}
+
+#ifdef __EMSCRIPTEN__
+
+std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments, unsigned clampedUnits) {
+  return ToEsFragments(fragments, clampedUnits);
+}
+
+void SetUniformDefaults(GLuint program) { ApplyUniformDefaults(program); }
 
 #else
 

@@ -12,6 +12,7 @@
 // Sampler arrays are indexed by constants only, which ES requires and the
 // desktop sources already keep to.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFr
 // The fragments as this build's driver takes them: as written on the
 // desktop, through ToEsFragments in the browser.
 std::vector<std::string> ForThisDriver(const std::vector<std::string>& fragments, unsigned clampedUnits);
+// Gives a linked program every value of UniformDefaults that it has a
+// uniform for, whatever the dialect. Leaves the program in use.
+void ApplyUniformDefaults(GLuint program);
+// Calls `visit` with every element of every active uniform of a linked
+// program ("uImages[3]" for arrays), its location and its GL type.
+void ForEachUniform(GLuint program, const std::function<void(const std::string&, GLint, GLenum)>& visit);
+
 // Gives a linked program the values of the initialisers the dialect dropped
 // (UniformDefaults, in the browser); nothing to do on the desktop. Leaves the
 // program in use.

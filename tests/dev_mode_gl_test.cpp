@@ -11,6 +11,7 @@
 #include "graph/pass_executor.h"
 #include "host/dev_mode.h"
 #include "host/engine.h"
+#include "host/glsl_dialect.h"
 #include "host/offline.h"
 #include "platform/headless.h"
 
@@ -24,30 +25,18 @@ std::map<std::string, std::vector<float>> Uniforms(const RenderState& state) {
   std::map<std::string, std::vector<float>> values;
   for (int k = 0; k < ProgramCount; ++k) {
     const GLuint program = state.Programs[k];
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i) {
-      char name[256] = "";
-      GLint size = 0;
-      GLenum type = 0;
-      glGetActiveUniform(program, GLuint(i), sizeof name, nullptr, &size, &type, name);
-      std::string base = name;
-      if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0) base.resize(base.size() - 3);
-      for (GLint element = 0; element < size; ++element) {
-        const std::string full = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
-        const GLint location = glGetUniformLocation(program, full.c_str());
-        float floats[16] = {};
-        GLint ints[16] = {};
-        std::vector<float>& value = values["program " + std::to_string(k) + " " + full];
-        if (type == GL_SAMPLER_2D || type == GL_INT) {
-          glGetUniformiv(program, location, ints);
-          value.assign(ints, ints + 1);
-        } else {
-          glGetUniformfv(program, location, floats);
-          value.assign(floats, floats + 16);
-        }
+    ForEachUniform(program, [&](const std::string& name, GLint location, GLenum type) {
+      float floats[16] = {};
+      GLint ints[16] = {};
+      std::vector<float>& value = values["program " + std::to_string(k) + " " + name];
+      if (type == GL_SAMPLER_2D || type == GL_INT) {
+        glGetUniformiv(program, location, ints);
+        value.assign(ints, ints + 1);
+      } else {
+        glGetUniformfv(program, location, floats);
+        value.assign(floats, floats + 16);
       }
-    }
+    });
   }
   return values;
 }
