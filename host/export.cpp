@@ -1,11 +1,9 @@
 #include "host/export.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/output_file.h"
 #include "platform/png_writer.h"
+#include "platform/stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -34,24 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int Failed = 1, NothingSelected = 2, StoppedBySignal = 128;
 // Frames waiting for the writer: one being written, one more rendered ahead.
 constexpr size_t QueueDepth = 2;
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) { stopSignal = signal; }
-
-// Ctrl+C and SIGTERM end the render loop after its current frame (or the
-// run right after loading). A SIGINT that was ignored when we started (a job
-// a script put in the background) stays ignored, as for any program. The
-// encoder exiting early shows as a failed write, not as SIGPIPE.
-void CatchStopSignals() {
-  struct sigaction action = {}, previous = {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, nullptr, &previous);
-  if (previous.sa_handler != SIG_IGN) sigaction(SIGINT, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -293,7 +274,7 @@ int RunExport(const Options& options) {
   };
   bool writerFailed = false;
   size_t rendered = 0;
-  for (; rendered < missing.size() && !stopSignal && !writerFailed; ++rendered) {
+  for (; rendered < missing.size() && !StopSignal() && !writerFailed; ++rendered) {
     const int64_t k = missing[rendered];
     ReplayEarlierScenes(engine.render, FrameBeat(k, options.fps));
     RenderFrame(engine.render, FrameSeconds(k, options.fps), FrameBeat(k, options.fps), false);
@@ -301,7 +282,7 @@ int RunExport(const Options& options) {
     if (rendered > 0) writerFailed = !handOver(rendered - 1);
     ReportProgress(progress, Written(queue));
   }
-  if (rendered > 0 && !stopSignal && !writerFailed) handOver(rendered - 1);
+  if (rendered > 0 && !StopSignal() && !writerFailed) handOver(rendered - 1);
   const double renderSeconds = SecondsSince(start) - waitingSeconds;
   Close(queue);
   writer.join();
@@ -309,7 +290,7 @@ int RunExport(const Options& options) {
   ReportProgress(progress, Written(queue));
   EndProgress(progress, Written(queue));
 
-  if (queue.failed || stopSignal) {
+  if (queue.failed || StopSignal()) {
     if (sink.video) {
       StopChild(sink.encoder);
       unlink(videoPath.c_str());
@@ -319,11 +300,11 @@ int RunExport(const Options& options) {
                    sink.video ? "; no video was written" : "");
       return Failed;
     }
-    std::fprintf(stderr, "beatmarch: stopped by signal %d after %lld frames; %s\n", int(stopSignal),
+    std::fprintf(stderr, "beatmarch: stopped by signal %d after %lld frames; %s\n", int(StopSignal()),
                  (long long)queue.written,
                  sink.video ? "no video was written"
                             : "the frames written stay, and the same command renders only the rest");
-    return StoppedBySignal + int(stopSignal);
+    return StoppedBySignal + int(StopSignal());
   }
   if (sink.video) {
     std::error_code renameError;

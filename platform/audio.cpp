@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,13 @@ Channel* countedChannel = nullptr;
 // ALSA's library prints its own diagnostics to stderr while SDL probes for a
 // device; a machine without sound would see a dozen lines for one cause. SDL
 // loads the same library, so silencing it here silences SDL's use of it.
+// Windows' audio APIs print nothing.
+#ifdef _WIN32
+constexpr const char* NullDevice = "NUL";
+void SilenceAlsaDiagnostics() {}
+#else
+constexpr const char* NullDevice = "/dev/null";
+
 void IgnoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
 
 void SilenceAlsaDiagnostics() {
@@ -59,15 +68,16 @@ void SilenceAlsaDiagnostics() {
   auto setHandler = reinterpret_cast<int (*)(ErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (setHandler) setHandler(IgnoreAlsaDiagnostic);
 }
+#endif
 
 // The MP3 decoder prints its own warnings and notes to stderr for damaged
 // or padded files, several lines for one cause, and offers no way to turn
-// them off through the mixer. Standard error is pointed at /dev/null while a
+// them off through the mixer. Standard error is pointed at the null device while a
 // file decodes; the one line that matters is ours.
 Mix_Chunk* DecodeQuietly(const char* path) {
   std::fflush(stderr);
   const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
+  const int null = open(NullDevice, O_WRONLY);
   if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
   if (null >= 0) close(null);
   Mix_Chunk* chunk = Mix_LoadWAV(path);

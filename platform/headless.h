@@ -1,6 +1,7 @@
-// Rendering without a display: an OpenGL 4.2+ compatibility context on EGL's
-// surfaceless platform, and an off-screen 8-bit RGBA framebuffer that stands
-// in for the screen. Used by the frame renderer and by the tests.
+// Rendering without a display: an OpenGL 4.2+ compatibility context that
+// draws into no window (on Linux EGL's surfaceless platform, on Windows a
+// hidden window's WGL context), and an off-screen 8-bit RGBA framebuffer that
+// stands in for the screen. Used by the frame renderer and by the tests.
 #pragma once
 #include <epoxy/gl.h>
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 // Makes a context current on this thread. False, with the cause in `error`,
-// when EGL or OpenGL 4.2 is not available.
+// when no such context or no OpenGL 4.2 is available.
 bool CreateHeadlessContext(std::string& error);
 
 // The pixels of an RGBA8 screen framebuffer (see CreateScreenFramebuffer in

@@ -43,10 +43,14 @@ bool CreateContext(Window& window, std::string& error) {
 // and the console's. Probing the others only prints their complaints, and
 // SDL's last resorts draw nowhere: the demo would play to no one.
 std::string DisplayDrivers() {
+#ifdef _WIN32
+  return "windows";
+#else
   std::string drivers;
   if (std::getenv("DISPLAY")) drivers += "x11,";
   if (std::getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
   return drivers + "KMSDRM";
+#endif
 }
 
 // The size of the drawable GL really draws into. SDL's own figure can be
@@ -94,7 +98,11 @@ SDL_DisplayMode FullScreenMode(int width, int height) {
 Window* OpenWindow(const WindowRequest& request, std::string& error) {
   if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers().c_str());
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+#ifdef _WIN32
+    const bool named = true;
+#else
     const bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+#endif
     error = (named ? SdlError("no display") : std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set")) +
             "; --frame renders without one";
     return nullptr;
