@@ -35,14 +35,17 @@ std::vector<int> DrawnPasses(const Timeline& timeline, int scene, bool precalc) 
   return passes;
 }
 
+// Through a temporary file rather than a memory stream, which Windows'
+// C runtime lacks.
 std::string PrintedProfile(const PassProfiler& profiler) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+  std::FILE* out = std::tmpfile();
+  if (!out) return "";
   PrintProfile(profiler, ProductionTimeline, out);
+  std::rewind(out);
+  std::string printed;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, got);
   std::fclose(out);
-  std::string printed(text, size);
-  std::free(text);
   return printed;
 }
 
