@@ -1,7 +1,5 @@
 #include "host/shader_reload.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,22 +9,12 @@
 #include "data/render_graph.h"
 #include "graph/render_state.h"
 #include "host/program_assembly.h"
+#include "platform/file_system.h"
 #include "platform/gl.h"
 
 namespace {
 
 std::string FragmentPath(const ShaderFolder& folder, int file) { return folder.dir + "/" + FragmentFiles[file].path; }
-
-FileStamp StampOf(const std::string& path) {
-  FileStamp stamp;
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
-  stamp.exists = true;
-  stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  stamp.size = int64_t(info.st_size);
-  stamp.inode = uint64_t(info.st_ino);
-  return stamp;
-}
 
 bool SameStamp(const FileStamp& a, const FileStamp& b) {
   return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
@@ -169,8 +157,7 @@ void ReplaceProgram(RenderState& state, int program, GLuint build) {
 std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder) {
   std::string trimmed = dir;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  struct stat info;
-  if (stat(trimmed.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "no shader folder at " + dir;
+  if (KindOf(trimmed) != PathKind::Folder) return "no shader folder at " + dir;
   folder.dir = trimmed;
   for (int i = 0; i < StringCount; ++i) folder.strings[i] = StringTable[i];
   for (int file = 0; file < FragmentCount; ++file) {

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "data/string_table.h"
+#include "platform/file_system.h"
 
 struct RenderState;
 
@@ -35,13 +36,6 @@ struct RenderState;
 // Nanoseconds and size, because a save within the file system's timestamp
 // granularity can keep the modification time; the inode, because editors
 // that save by renaming a new file over the old one may keep both.
-struct FileStamp {
-  bool exists = false;
-  int64_t modifiedNanoseconds = -1;  // -1: never polled
-  int64_t size = -1;
-  uint64_t inode = 0;
-};
-
 struct ShaderFolder {
   std::string dir;
   // The string table the next rebuild assembles from: each fragment's latest

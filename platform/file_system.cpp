@@ -1,0 +1,80 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The mode a newly created file gets from the process's umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
+  stamp.exists = true;
+  stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.size = int64_t(info.st_size);
+  stamp.inode = uint64_t(info.st_ino);
+  return stamp;
+}
+
+PathKind KindOf(const std::string& path) {
+  struct stat status = {};
+  if (stat(path.c_str(), &status) != 0) return errno == ENOENT ? PathKind::Missing : PathKind::Unreachable;
+  if (S_ISDIR(status.st_mode)) return PathKind::Folder;
+  return S_ISREG(status.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+std::string SystemError() { return std::strerror(errno); }
+
+bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool MayCreateIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+int CreateTemporaryFile(std::string& pathTemplate, const std::string& replaced) {
+  const int descriptor = mkstemp(pathTemplate.data());
+  if (descriptor < 0) return -1;
+  // mkstemp makes it private, and a program that writes it keeps the mode.
+  struct stat status = {};
+  const bool replaces = stat(replaced.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  fchmod(descriptor, replaces ? status.st_mode & 07777 : NewFileMode());
+  return descriptor;
+}
+
+std::FILE* OpenDescriptor(int descriptor) { return fdopen(descriptor, "wb"); }
+
+void CloseDescriptor(int descriptor) { close(descriptor); }
+
+bool SyncToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
+bool RenameOver(const std::string& from, const std::string& to, std::string& cause) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  cause = SystemError();
+  return false;
+}
