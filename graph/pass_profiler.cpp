@@ -1,6 +1,6 @@
 #include "graph/pass_profiler.h"
 
-#include <time.h>
+#include "platform/cpu_clock.h"
 
 #include <algorithm>
 
@@ -43,12 +43,6 @@ void CollectWaitingFrame(PassProfiler& profiler) {
 }
 
 }  // namespace
-
-double ThreadCpuMs() {
-  timespec now = {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-}
 
 void InitProfiler(PassProfiler& profiler, int sceneCount) {
   profiler.groups.assign(size_t(1 + sceneCount), FrameGroupStats{});

@@ -47,9 +47,6 @@ struct PassProfiler {
   double frameStartCpuMs = 0;
 };
 
-// The calling thread's CPU time so far, in milliseconds.
-double ThreadCpuMs();
-
 // One group per scene plus the precalc frame.
 void InitProfiler(PassProfiler& profiler, int sceneCount);
 void BeginProfiledFrame(PassProfiler& profiler, int group);

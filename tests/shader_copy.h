@@ -4,13 +4,11 @@
 //   ShaderCopy copy;
 //   copy.Write("post/GradeMain.glsl", copy.Read("post/GradeMain.glsl") + "// edited\n");
 #pragma once
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdint>
 #include <string>
 
 inline std::string ReadText(const std::string& path) {
@@ -24,8 +22,12 @@ struct ShaderCopy {
   std::string dir;
 
   ShaderCopy() {
-    char name[] = "/tmp/beatmarch-shaders-XXXXXX";
-    dir = mkdtemp(name);
+    // A folder of its own: the clock and the address make the name unique
+    // enough for tests that run one at a time.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string name = "beatmarch-shaders-" + std::to_string(now) + "-" + std::to_string(uintptr_t(this));
+    dir = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::create_directories(dir);
     std::filesystem::copy(SHADERS_DIR, dir, std::filesystem::copy_options::recursive);
   }
   ~ShaderCopy() { std::filesystem::remove_all(dir); }
@@ -41,10 +43,9 @@ struct ShaderCopy {
   // where the file system's clock is coarse.
   void Write(const std::string& file, const std::string& text) {
     std::ofstream(Path(file), std::ios::binary | std::ios::trunc) << text;
-    static time_t seconds = 1000000000;
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ++seconds;
-    utimensat(AT_FDCWD, Path(file).c_str(), times, 0);
+    static int seconds = 0;
+    const auto base = std::filesystem::file_time_type(std::chrono::hours(24 * 365 * 40));
+    std::filesystem::last_write_time(Path(file), base + std::chrono::seconds(++seconds));
   }
 
   void Remove(const std::string& file) const { std::filesystem::remove(Path(file)); }

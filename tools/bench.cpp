@@ -33,6 +33,7 @@
 #include "host/engine.h"
 #include "host/loading_screen.h"
 #include "host/program_assembly.h"
+#include "platform/cpu_clock.h"
 #include "platform/headless.h"
 
 namespace {

@@ -15,7 +15,7 @@ fi
 windows=$(realpath -- "$1")
 linux=$(realpath -- "$2")
 exe=$windows/beatmarch.exe
-for tool in wine Xvfb x86_64-w64-mingw32-objdump python3; do
+for tool in wine Xvfb x86_64-w64-mingw32-objdump; do
   command -v "$tool" > /dev/null || { echo "wine_test: $tool is missing" >&2; exit 2; }
 done
 [ -f "$exe" ] || { echo "wine_test: no $exe (run tools/windows)" >&2; exit 2; }
@@ -85,7 +85,7 @@ for beat in 20 150 330; do
     pass "--frame $beat byte-identical to Linux"
   else
     # Another zlib may pack the same pixels differently: compare the pixels.
-    difference=$(python3 "$(dirname "$0")/png_difference.py" "$work/linux-$beat.png" "$work/windows-$beat.png")
+    difference=$(/usr/bin/python3 "$(dirname "$0")/png_difference.py" "$work/linux-$beat.png" "$work/windows-$beat.png")
     if [ "$difference" -le 1 ] 2> /dev/null; then
       pass "--frame $beat: every channel within $difference of Linux's (the files differ)"
     else
