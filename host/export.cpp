@@ -1,7 +1,5 @@
 #include "host/export.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "host/profile_report.h"
 #include "platform/audio.h"
 #include "platform/child_process.h"
+#include "platform/file_system.h"
 #include "platform/headless.h"
 #include "platform/output_file.h"
 #include "platform/png_writer.h"
@@ -160,7 +159,7 @@ std::string ExportOutputProblem(const std::string& out) {
   const fs::file_status status = fs::status(out, error);
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) return "is not a folder (a video's name ends in .mp4 or .mkv)";
-    if (access(out.c_str(), W_OK | X_OK) != 0) return "is a folder that cannot be written";
+    if (!MayCreateIn(out)) return "is a folder that cannot be written";
     return "";
   }
   // A new folder: its parent must take it (the check for a new file says so).
@@ -240,7 +239,7 @@ int RunExport(const Options& options) {
     if (!MakeTemporaryBeside(options.exportOut, videoPath, error) ||
         !StartChild(EncoderCommand(options, part, UsableMusic(options), container, videoPath), sink.encoder,
                     error)) {
-      if (!videoPath.empty()) unlink(videoPath.c_str());
+      if (!videoPath.empty()) std::remove(videoPath.c_str());
       std::fprintf(stderr, "beatmarch: --export: %s\n", error.c_str());
       return Failed;
     }
@@ -250,7 +249,7 @@ int RunExport(const Options& options) {
   if (!LoadHeadless(engine, profiler, options)) {
     if (sink.video) {
       StopChild(sink.encoder);
-      unlink(videoPath.c_str());
+      std::remove(videoPath.c_str());
     }
     return Failed;
   }
@@ -293,7 +292,7 @@ int RunExport(const Options& options) {
   if (queue.failed || StopSignal()) {
     if (sink.video) {
       StopChild(sink.encoder);
-      unlink(videoPath.c_str());
+      std::remove(videoPath.c_str());
     }
     if (queue.failed) {
       std::fprintf(stderr, "beatmarch: --export: %s%s\n", queue.error.c_str(),
@@ -309,13 +308,13 @@ int RunExport(const Options& options) {
   if (sink.video) {
     std::error_code renameError;
     if (!FinishChild(sink.encoder, error)) {
-      unlink(videoPath.c_str());
+      std::remove(videoPath.c_str());
       std::fprintf(stderr, "beatmarch: --export: %s; no video was written\n", error.c_str());
       return Failed;
     }
     fs::rename(videoPath, options.exportOut, renameError);
     if (renameError) {
-      unlink(videoPath.c_str());
+      std::remove(videoPath.c_str());
       std::fprintf(stderr, "beatmarch: --export: cannot move the video into place (%s)\n",
                    renameError.message().c_str());
       return Failed;

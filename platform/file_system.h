@@ -1,6 +1,6 @@
 // What the program needs of the system's files and paths, one version per
 // system: file_system.cpp (POSIX) and windows/file_system.cpp. Used by
-// output_file.cpp and by the shader folder's watch.
+// output_file.cpp, the export's folder check and the shader folder's watch.
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 bool StartChild(const std::vector<std::string>& arguments, ChildProcess& child, std::string& error) {
   child = {};
   error = "cannot start " + (arguments.empty() ? std::string("the encoder") : arguments[0]) +
-          ": this Windows build cannot run an encoder yet (render frames with --frame instead)";
+          ": this Windows build cannot run an encoder yet; export into a folder of PNGs instead";
   return false;
 }
 
