@@ -14,7 +14,6 @@
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 #include "host/engine.h"
-#include "host/glsl_dialect.h"
 #include "host/loading_screen.h"
 #include "host/option_values.h"
 #include "host/program_assembly.h"
