@@ -161,6 +161,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     if (profiler) BeginProfiledPass(*profiler, pass);
     DrawFullScreen();
     if (profiler) EndProfiledPass(*profiler);
+    if (state.afterPass && state.afterPass(state.afterPassData)) break;
   }
   if (profiler) EndProfiledFrame(*profiler);
   return true;

@@ -14,11 +14,16 @@
 // The precalc frame (seconds and beats 0) draws every off-screen pass of the
 // list, the render-once ones included, and skips the screen pass; normal
 // frames skip the passes into render-once targets.
+//
+// After each pass drawn, the state's afterPass hook, when set, may abandon
+// the frame: the passes after it are not drawn, and the targets keep what
+// they held.
 #pragma once
 
 struct RenderState;
 
-// False, with nothing drawn, once the beat lies past the last scene.
+// False, with nothing drawn, once the beat lies past the last scene. A frame
+// that the afterPass hook abandoned still returns true.
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 
 // Sends every upload that a normal frame at this moment would send, to the

@@ -51,6 +51,12 @@ struct RenderState {
 
   // Set to time every pass drawn (see pass_profiler.h); null costs nothing.
   struct PassProfiler* profiler = nullptr;
+  // Called with afterPassData after each pass drawn (the uniform replay draws
+  // none); true abandons the frame, leaving the passes after it undrawn. A
+  // host that must stay responsive while one frame takes long answers its
+  // window here. Null costs nothing.
+  bool (*afterPass)(void* data) = nullptr;
+  void* afterPassData = nullptr;
 
   const Timeline* timeline = &ProductionTimeline;
   TrackState tracks = {};

@@ -1,7 +1,8 @@
 #include "host/shader_reload.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/program_assembly.h"
 #include "platform/file_system.h"
 #include "platform/gl.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -21,37 +23,47 @@ bool SameStamp(const FileStamp& a, const FileStamp& b) {
          a.inode == b.inode;
 }
 
-// The whole file; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return false;
-  text = contents.str();
-  return true;
+// Why a fragment file was not read, to follow its path in a sentence; empty
+// when it was.
+std::string ReadProblem(const FileReadResult& read) {
+  switch (read.status) {
+    case FileRead::Done: return "";
+    case FileRead::Missing: return "is gone or cannot be read";
+    case FileRead::NotRegular: return "is " + read.detail + ", not a regular file";
+    case FileRead::TooLarge:
+      return "is larger than " + std::to_string(FragmentByteLimit >> 20) + " MiB, too large for a fragment file";
+    case FileRead::Failed: return "cannot be read: " + read.detail;
+  }
+  return "cannot be read";
 }
 
 // Polls fragment file `file`: true when it was read and its text differs from
 // the one the programs were last built from, which it then replaces. A file
-// that cannot be read keeps its last text and is reported once, when it goes.
-bool TakeChangedFragment(ShaderFolder& folder, int file) {
+// that cannot be taken keeps its last text and is reported once for each
+// new reason.
+bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierText) {
   const std::string path = FragmentPath(folder, file);
   const FileStamp stamp = StampOf(path);
   FileStamp& seen = folder.stamps[file];
   if (SameStamp(stamp, seen)) return false;
   std::string text;
-  if (!stamp.exists || !ReadFile(path, text)) {
-    if (seen.exists) {
-      std::fprintf(stderr, "beatmarch: %s is gone or cannot be read; its programs keep running as they are\n",
-                   path.c_str());
+  const std::string problem = ReadProblem(ReadRegularFile(path, FragmentByteLimit, text));
+  if (!problem.empty()) {
+    if (problem != folder.refused[file]) {
+      std::fprintf(stderr, "beatmarch: %s %s; its programs keep running as they are\n", path.c_str(),
+                   problem.c_str());
     }
+    folder.refused[file] = problem;
+    // Anything but a regular file has the empty stamp and is not looked at
+    // again until that changes; a regular one is tried on every poll.
     seen = FileStamp();
     return false;
   }
+  folder.refused[file].clear();
   seen = stamp;
   std::string& current = folder.strings[FragmentFiles[file].string];
   if (text == current) return false;
+  earlierText = std::move(current);
   current = std::move(text);
   return true;
 }
@@ -143,10 +155,10 @@ std::string ProgramList(const bool* chosen) {
   return (count == 1 ? "program" : "programs") + list;
 }
 
+// The slot's build is the caller's to free.
 void ReplaceProgram(RenderState& state, int program, GLuint build) {
-  glDeleteProgram(state.Programs[program]);
   state.Programs[program] = build;
-  // GL may give a later build the name of a program deleted here; the
+  // GL may give a later build the name of a deleted program; the
   // executor, which tells programs apart by name, must not take it for the
   // one it knew.
   state.Interfaces[program] = ProgramInterface();
@@ -162,13 +174,14 @@ std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder) {
   for (int i = 0; i < StringCount; ++i) folder.strings[i] = StringTable[i];
   for (int file = 0; file < FragmentCount; ++file) {
     std::string text;
-    if (!ReadFile(FragmentPath(folder, file), text)) {
-      return "the shader folder " + dir + " has no " + FragmentFiles[file].path;
-    }
+    const FileReadResult read = ReadRegularFile(FragmentPath(folder, file), FragmentByteLimit, text);
+    if (read.status == FileRead::Missing) return "the shader folder " + dir + " has no " + FragmentFiles[file].path;
+    if (read.status != FileRead::Done) return FragmentPath(folder, file) + " " + ReadProblem(read);
     // Present but not polled yet: the first poll reads it again and compares
     // it with the embedded text the programs were loaded from.
     folder.stamps[file] = FileStamp();
     folder.stamps[file].exists = true;
+    folder.refused[file].clear();
   }
   return "";
 }
@@ -178,8 +191,9 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
   bool changed[StringCount] = {};
   bool anyChanged = false;
   for (int file = 0; file < FragmentCount; ++file) {
-    if (!TakeChangedFragment(folder, file)) continue;
+    if (!TakeChangedFragment(folder, file, result.earlierTexts[file])) continue;
     changed[FragmentFiles[file].string] = true;
+    result.changedFiles[file] = true;
     anyChanged = true;
   }
   if (!anyChanged) return result;
@@ -200,6 +214,7 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
   for (int k = 0; k < ProgramCount; ++k) {
     if (!rebuilding[k]) continue;
     if (ProgramLinked(builds[k])) {
+      result.previous[k] = state.Programs[k];
       ReplaceProgram(state, k, builds[k]);
       result.replaced[k] = true;
       result.replacedCount += 1;
@@ -217,4 +232,38 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
                  ProgramList(result.failed).c_str());
   }
   return result;
+}
+
+void KeepRebuild(ReloadResult& result) {
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!result.replaced[k]) continue;
+    glDeleteProgram(result.previous[k]);
+    result.previous[k] = 0;
+    result.replaced[k] = false;
+  }
+  result.replacedCount = 0;
+  std::fill(std::begin(result.changedFiles), std::end(result.changedFiles), false);
+}
+
+void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result) {
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!result.replaced[k]) continue;
+    glDeleteProgram(state.Programs[k]);
+    ReplaceProgram(state, k, result.previous[k]);
+    result.previous[k] = 0;
+    result.replaced[k] = false;
+  }
+  result.replacedCount = 0;
+  for (int file = 0; file < FragmentCount; ++file) {
+    if (result.changedFiles[file]) folder.strings[FragmentFiles[file].string] = result.earlierTexts[file];
+    result.changedFiles[file] = false;
+  }
+}
+
+std::string ChangedFileList(const ShaderFolder& folder, const ReloadResult& result) {
+  std::string list;
+  for (int file = 0; file < FragmentCount; ++file) {
+    if (result.changedFiles[file]) list += (list.empty() ? "" : ", ") + FragmentPath(folder, file);
+  }
+  return list;
 }

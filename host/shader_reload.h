@@ -9,15 +9,19 @@
 // two frames, every frame. When it replaced any program, the new build holds
 // its default uniform values: rerun the precalc frame if `rerunPrecalc` says
 // so (RenderFrame(state, 0, 0, true)), then ReplayEarlierScenes(state, beats)
-// for the beat about to be shown.
+// for the beat about to be shown. The builds it replaced stay alive until the
+// caller settles the rebuild: KeepRebuild frees them, UndoRebuild puts them
+// back (say, when the new build proves too slow to draw).
 //
 // A program is rebuilt with the assembly that loading uses (RecipeSources,
 // StartRecipe), from the latest text of each of its fragments. A build that
 // fails leaves the previous one running; the compiler's log is printed once,
 // each line traced to the fragment file and line it points at, and the next
-// save that compiles takes over. A fragment file that vanishes is reported
-// once; its last text stays in use and the file is read again when it
-// reappears.
+// save that compiles takes over. A fragment file that vanishes, or turns into
+// something else than a regular file of at most FragmentByteLimit bytes, is
+// reported once; its last text stays in use and the file is read again when
+// it changes. Nothing but regular files is ever opened: a FIFO in the folder
+// cannot hang the program, nor a link to a device fill its memory.
 //
 // It does not notice new files, reread the program recipes or the string
 // table's uniform names, or touch render targets. Desktop only: the line
@@ -27,10 +31,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gl.h"
+
 #include "data/string_table.h"
 #include "platform/file_system.h"
 
 struct RenderState;
+
+// The biggest fragment file is about 12 KB; anything near this is no shader.
+constexpr int64_t FragmentByteLimit = int64_t(4) << 20;
 
 // What of a fragment file, as last polled, is compared on the next poll.
 // Nanoseconds and size, because a save within the file system's timestamp
@@ -40,17 +49,22 @@ struct ShaderFolder {
   std::string dir;
   // The string table the next rebuild assembles from: each fragment's latest
   // text read from the folder (the embedded text until its file is first
-  // read), the uniform names as embedded.
+  // read, the earlier text again after UndoRebuild), the uniform names as
+  // embedded.
   std::string strings[StringCount];
   FileStamp stamps[FragmentCount];  // indexed like FragmentFiles
+  // What was last said about each file that could not be taken, so that it
+  // is said once; empty once the file reads again.
+  std::string refused[FragmentCount];
 };
 
 // Makes `folder` watch `dir`, whose fragments are what the running programs
 // were loaded from until a poll finds otherwise: the first
 // ReloadChangedShaders rebuilds the programs whose files differ from the
 // embedded text. Empty when every fragment file can be read; otherwise one
-// line naming the missing folder or the first missing fragment file, for the
-// caller to print before it gives up.
+// line naming the missing folder or the first fragment file that is missing,
+// is no regular file, or is larger than FragmentByteLimit, for the caller to
+// print before it gives up.
 std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder);
 
 struct ReloadResult {
@@ -59,9 +73,30 @@ struct ReloadResult {
   int replacedCount = 0;
   // A replaced program draws into a target that only the precalc frame draws.
   bool rerunPrecalc = false;
+  // Until the rebuild is settled: the build each replaced slot held, and the
+  // fragment files whose new text the rebuild took, with their earlier texts.
+  GLuint previous[ProgramCount] = {};
+  bool changedFiles[FragmentCount] = {};
+  std::string earlierTexts[FragmentCount];
 };
 
 // Polls every fragment file (one stat each when nothing changed), rereads the
 // changed ones and rebuilds every program that uses a fragment whose text
 // changed. Problems go to stderr, once each.
 ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state);
+
+// Settle a reload that replaced programs, once: after either, `result` has
+// nothing left to settle. Take ChangedFileList before.
+//
+// Frees the builds that a reload replaced: the new ones stay.
+void KeepRebuild(ReloadResult& result);
+
+// Puts the builds that a reload replaced back into their slots and frees the
+// new ones. The changed fragments go back to their earlier texts, so that a
+// later rebuild of another program does not take the new ones up; their
+// files are read again when they next change. Like a reload, it leaves the
+// programs' uniforms and the precalc images for the caller to redo.
+void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result);
+
+// The paths of the fragment files a reload took new text from, joined by ", ".
+std::string ChangedFileList(const ShaderFolder& folder, const ReloadResult& result);

@@ -1,7 +1,9 @@
 // Development mode's jumps with the real programs: after frames elsewhere on
 // the timeline, a jump to a beat leaves every uniform of every program as a
 // fresh start replayed to that beat (what --frame does) leaves it, and the
-// frame drawn there is the same to the byte.
+// frame drawn there is the same to the byte. And the hook between passes that
+// keeps its window answered during slow frames: it sees every pass, and a
+// frame it stops draws nothing more.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -88,4 +90,39 @@ TEST(DevMode, AJumpShowsWhatPlayingToThatBeatShows) {
     EXPECT_EQ(Differences(Uniforms(scrubbed.render), expectedUniforms), "");
     EXPECT_EQ(Frame(scrubbed, jump.to), expected);
   }
+}
+
+TEST(DevMode, TheHookBetweenPassesSeesEveryPassAndCanStopTheFrame) {
+  static Engine engine;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  RenderState& render = engine.render;
+  const double beat = 150;
+  const std::vector<uint8_t> expected = Frame(engine, beat);
+
+  struct Calls {
+    int passes = 0;
+    int stopAfter = 0;  // 0: never
+  } calls;
+  render.afterPass = [](void* data) {
+    Calls& seen = *static_cast<Calls*>(data);
+    return ++seen.passes == seen.stopAfter;
+  };
+  render.afterPassData = &calls;
+  EXPECT_EQ(Frame(engine, beat), expected) << "a hook that lets the frame go on changes nothing";
+  EXPECT_GT(calls.passes, 10) << "called after every pass drawn";
+
+  // Stopped after the first pass, the frame leaves the screen, drawn by the
+  // last pass, as it was.
+  glBindFramebuffer(GL_FRAMEBUFFER, render.ScreenFramebuffer);
+  glClearColor(1, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  calls = {0, 1};
+  const std::vector<uint8_t> stopped = Frame(engine, beat);
+  EXPECT_EQ(calls.passes, 1);
+  int magenta = 0;
+  for (size_t i = 0; i < stopped.size(); i += 4) {
+    magenta += stopped[i] == 255 && stopped[i + 1] == 0 && stopped[i + 2] == 255;
+  }
+  EXPECT_EQ(magenta, Width * Height);
+  render.afterPass = nullptr;
 }

@@ -1,10 +1,18 @@
 // The live reload on a copy of the real shaders/ folder: a save rebuilds
 // exactly the programs that use the fragment and the next frame draws with
 // them; a save that does not compile keeps the previous build and says once
-// where the error is; a file that vanishes keeps its last text.
+// where the error is; a file that vanishes, or becomes something else than a
+// small regular file, keeps its last text; an undone rebuild brings the
+// previous build back until the next save.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -89,6 +97,27 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// The grading with every pixel magenta.
+std::string MagentaGrade(const std::string& grade) {
+  return Replaced(grade, "outColor0 = vec4(colour, 1.0);", "outColor0 = vec4(1.0, 0.0, 1.0, 1.0);");
+}
+
+const std::string& TextOfFile(const ShaderFolder& folder, const std::string& file) {
+  for (const FragmentFile& row : FragmentFiles)
+    if (file == row.path) return folder.strings[row.string];
+  ADD_FAILURE() << "no fragment file " << file;
+  return folder.strings[0];
+}
+
+// A screen and render targets for the reload's programs to draw into.
+void MakeTargets(RenderState& state) {
+  state.ScreenWidth = Width;
+  state.ScreenHeight = Height;
+  state.ScreenFramebuffer = CreateScreenFramebuffer(Width, Height);
+  ASSERT_EQ(CreateRenderTargets(state), "");
+  ASSERT_TRUE(RenderFrame(state, 0, 0, true));
+}
+
 // Which programs a save of each fragment rebuilds, read off the recipes by
 // hand: a world's settings serve that world's four programs, the depth of
 // field's library both of its passes, and only the lens dirt and the noise
@@ -115,13 +144,19 @@ TEST(ShaderReload, ASaveRebuildsExactlyTheProgramsThatUseTheFragment) {
     std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
     reload.copy.Write(save.file, reload.copy.Read(save.file) + "// saved again, with a comment more\n");
     std::string said;
-    const ReloadResult result = reload.Reload(said);
+    ReloadResult result = reload.Reload(said);
     EXPECT_EQ(said, "") << save.file;
     EXPECT_EQ(Chosen(result.replaced), save.programs) << save.file;
     EXPECT_EQ(result.replacedCount, int(save.programs.size())) << save.file;
     EXPECT_EQ(Chosen(result.failed), std::set<int>()) << save.file;
     EXPECT_EQ(result.rerunPrecalc, save.rerunPrecalc) << save.file;
     EXPECT_EQ(ChangedSlots(before, reload.state.Programs), save.programs) << save.file;
+    EXPECT_EQ(ChangedFileList(reload.folder, result), reload.copy.Path(save.file));
+    for (int k : save.programs) {
+      EXPECT_EQ(result.previous[k], before[k]) << "the old build of program " << k << " waits to be settled";
+      EXPECT_TRUE(glIsProgram(before[k])) << "program " << k;
+    }
+    KeepRebuild(result);
     for (int k : save.programs) EXPECT_FALSE(glIsProgram(before[k])) << "the old build of program " << k << " is freed";
 
     EXPECT_EQ(reload.Reload(said).replacedCount, 0) << save.file << ": nothing new on the next poll";
@@ -135,18 +170,13 @@ TEST(ShaderReload, ASaveRebuildsExactlyTheProgramsThatUseTheFragment) {
 TEST(ShaderReload, TheNextFrameDrawsWithTheNewBuild) {
   Reloading reload;
   RenderState& state = reload.state;
-  state.ScreenWidth = Width;
-  state.ScreenHeight = Height;
-  state.ScreenFramebuffer = CreateScreenFramebuffer(Width, Height);
-  ASSERT_EQ(CreateRenderTargets(state), "");
-  ASSERT_TRUE(RenderFrame(state, 0, 0, true));
+  MakeTargets(state);
   const float beats = 20;
   ASSERT_TRUE(RenderFrame(state, beats / BeatsPerSecond, beats, false));
   EXPECT_EQ(MagentaPixels(ReadScreen(state.ScreenFramebuffer, Width, Height)), 0);
 
   const char* grade = "post/GradeMain.glsl";
-  reload.copy.Write(grade, Replaced(reload.copy.Read(grade), "outColor0 = vec4(colour, 1.0);",
-                                    "outColor0 = vec4(1.0, 0.0, 1.0, 1.0);"));
+  reload.copy.Write(grade, MagentaGrade(reload.copy.Read(grade)));
   std::string said;
   ASSERT_EQ(reload.Reload(said).replacedCount, 1) << said;
   ASSERT_TRUE(RenderFrame(state, beats / BeatsPerSecond, beats, false));
@@ -219,4 +249,99 @@ TEST(ShaderReload, AVanishedFragmentKeepsItsLastTextUntilItReturns) {
   reload.copy.Write(library, original + "// back\n");
   EXPECT_EQ(Chosen(reload.Reload(said).replaced), std::set<int>({8, 9})) << said;
   EXPECT_EQ(said, "");
+}
+
+// Only regular files are read, and only small ones: a FIFO would block the
+// open, a link to /dev/zero never end. Each is said once and the programs
+// keep running; a regular file in its place is taken at the next poll.
+TEST(ShaderReload, WhatIsNoSmallRegularFileIsRefusedOnceAndTheProgramsStay) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+    std::string said;
+  };
+  const Case cases[] = {
+#ifndef _WIN32
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+       "is a FIFO, not a regular file"},
+      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "is a device, not a regular file"},
+#endif
+      {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+       "is a folder, not a regular file"},
+      {"a file over the limit",
+       [](const std::string& path) {
+         std::ofstream(path) << "void main() {}\n";
+         std::filesystem::resize_file(path, FragmentByteLimit + 1);
+       },
+       "is larger than 4 MiB, too large for a fragment file"},
+  };
+  const char* grade = "post/GradeMain.glsl";
+  Reloading reload;
+  const std::string path = reload.copy.Path(grade);
+  const std::string original = reload.copy.Read(grade);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GLuint before[ProgramCount];
+    std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
+    std::filesystem::remove_all(path);
+    c.make(path);
+    std::string said;
+    const ReloadResult result = reload.Reload(said);
+    EXPECT_EQ(said, "beatmarch: " + path + " " + c.said + "; its programs keep running as they are\n");
+    EXPECT_EQ(result.replacedCount + int(Chosen(result.failed).size()), 0);
+    EXPECT_EQ(ChangedSlots(before, reload.state.Programs), std::set<int>());
+    EXPECT_EQ(reload.Reload(said).replacedCount, 0);
+    EXPECT_EQ(said, "") << "said once";
+
+    std::filesystem::remove_all(path);
+    reload.copy.Write(grade, original + "// back after " + c.what + "\n");
+    EXPECT_EQ(Chosen(reload.Reload(said).replaced), std::set<int>({13})) << said;
+    EXPECT_EQ(said, "");
+  }
+#ifndef _WIN32
+  // A link to a regular file is read as that file.
+  const std::string elsewhere = reload.copy.dir + "/linked.glsl";
+  std::ofstream(elsewhere) << original << "// through a link\n";
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(elsewhere, path);
+  std::string said;
+  EXPECT_EQ(Chosen(reload.Reload(said).replaced), std::set<int>({13})) << said;
+  EXPECT_EQ(TextOfFile(reload.folder, grade), original + "// through a link\n");
+#endif
+}
+
+// What development mode does with a build that draws too slowly: the previous
+// build is back in its slot and draws, the undone one is freed, its file is
+// not read again until it changes, a rebuild of another program would take
+// the earlier text, and the next save is tried again.
+TEST(ShaderReload, AnUndoneRebuildRunsThePreviousBuildUntilTheNextSave) {
+  Reloading reload;
+  RenderState& state = reload.state;
+  MakeTargets(state);
+  const float beats = 20;
+  const char* grade = "post/GradeMain.glsl";
+  const std::string original = reload.copy.Read(grade);
+  const GLuint loaded = state.Programs[13];
+
+  reload.copy.Write(grade, MagentaGrade(original));
+  std::string said;
+  ReloadResult result = reload.Reload(said);
+  ASSERT_EQ(result.replacedCount, 1) << said;
+  const GLuint undone = state.Programs[13];
+  UndoRebuild(reload.folder, state, result);
+  EXPECT_EQ(state.Programs[13], loaded);
+  EXPECT_FALSE(glIsProgram(undone));
+  EXPECT_EQ(TextOfFile(reload.folder, grade), original);
+  ASSERT_TRUE(RenderFrame(state, beats / BeatsPerSecond, beats, false));
+  EXPECT_EQ(MagentaPixels(ReadScreen(state.ScreenFramebuffer, Width, Height)), 0);
+  EXPECT_EQ(reload.Reload(said).replacedCount, 0) << "the file is read again only when it changes";
+
+  reload.copy.Write(grade, MagentaGrade(original) + "// saved again\n");
+  result = reload.Reload(said);
+  ASSERT_EQ(result.replacedCount, 1) << said;
+  KeepRebuild(result);
+  ASSERT_TRUE(RenderFrame(state, beats / BeatsPerSecond, beats, false));
+  EXPECT_EQ(MagentaPixels(ReadScreen(state.ScreenFramebuffer, Width, Height)), Width * Height);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
