@@ -43,14 +43,24 @@ int Fail(Window* window, const std::string& problem) {
 }
 
 void MainLoop(Engine& engine, Channel* audioClock, uint32_t playbackStart, const Options& options) {
-  const double startSeconds = options.startBeat / BeatsPerSecond;
+  // The clock's last known second and when it was: the start, then every
+  // position the playing music gives. The tick counter moves it on from
+  // there: always without the audio clock, until the mixer has played a
+  // buffer, and once the music has run out before the timeline.
+  double anchorSeconds = options.startBeat / BeatsPerSecond;
+  uint32_t anchorMs = playbackStart;
   for (;;) {
     if (PumpMessages(engine.window)) break;
+    const uint32_t nowMs = TickMilliseconds();
+    if (!ChannelEnded(audioClock)) {
+      if (const double musicSeconds = ChannelSeconds(audioClock); musicSeconds >= 0) {
+        anchorSeconds = musicSeconds;
+        anchorMs = nowMs;
+      }
+    }
     // Unsigned: a wrap of the tick counter still gives the right difference.
-    const uint32_t elapsed = TickMilliseconds() - playbackStart;
-    double clockSeconds = startSeconds + double(elapsed) * double(MillisecondsToSeconds) * options.speed;
-    // Until the mixer has played a buffer, the tick counter stands in.
-    if (const double musicSeconds = ChannelSeconds(audioClock); musicSeconds >= 0) clockSeconds = musicSeconds;
+    const uint32_t elapsed = nowMs - anchorMs;
+    const double clockSeconds = anchorSeconds + double(elapsed) * double(MillisecondsToSeconds) * options.speed;
     const float seconds = float(clockSeconds);
     const float beats = seconds * BeatsPerSecond;
     ChooseScreenTarget(engine);

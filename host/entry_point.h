@@ -27,7 +27,8 @@ struct Player {
 bool OpenPlayer(const Options& options, Player& player);
 // The channel whose position moves the beats (--clock audio), or null for
 // the tick counter: also when there is no music or it cannot play at this
-// speed, which is said once on stderr.
+// speed, which is said once on stderr. Music that ends before the timeline
+// hands the beats back to the tick counter from where it stopped.
 Channel* AudioClock(const Player& player, const Options& options);
 // Ends a playing mode: the profile report when asked for, then the process.
 [[noreturn]] void ClosePlayer(const Player& player, const Options& options);

@@ -1,19 +1,25 @@
-// Music playback with the shape of the five calls the demo needs: open the
-// default device at 44100 Hz, set the master volume, load a file whole as a
-// mono sample, take a channel for it, play the channel. SDL2_mixer underneath.
-// Without a device or a file the handles stay empty and playing does nothing.
+// Music playback with the shape of the calls the demo needs: open the
+// default device at 44100 Hz, set the volume, open a file as a sample, take a
+// channel for it, play the channel from a second, ask where it plays. The
+// sample is streamed: SDL2_mixer's music decodes it a buffer at a time while
+// it plays, so a long file costs no more memory than a short one. Only MP3:
+// a file whose first bytes are not an MP3's is refused before any decoder
+// sees it. Without a device or a file the handles stay empty and playing
+// does nothing. One channel plays at a time.
 #pragma once
 #include <string>
 
 struct Sample;
 struct Channel;
 
-// Why a music file cannot be used, before a decoder sees it ("is a folder",
+// Why a music file cannot be used, before anything reads it ("is a folder",
 // "is empty", ...); empty when it may be one.
 std::string MusicFileProblem(const char* path);
 
 bool InitAudio();                 // default device, 44100 Hz
 void SetMasterVolume(float volume);
+// The file opened for streaming; null, after one line on stderr, when it is
+// not an MP3 the decoder can read.
 Sample* LoadSample(const char* path);
 Channel* SampleChannel(Sample* sample);
 // Starts the channel `fromSeconds` into the sample (0: from the start).
@@ -23,8 +29,11 @@ void StopChannel(Channel* channel);
 // Where in the sample the sound the device plays now comes from, in seconds:
 // the mixer's progress through the sample, moved on by the clock within the
 // buffer it last mixed. Negative when the channel has not played yet (or
-// there is no device).
+// there is no device). Held where it was once the channel stops or ends.
 double ChannelSeconds(Channel* channel);
+// True once the channel has stopped by itself since PlayChannel: it played
+// to the sample's end, or started past it. StopChannel does not count.
+bool ChannelEnded(Channel* channel);
 // The demo keeps its music to the end; tests release what they load. A
 // channel goes before its sample, and stops playing as it goes.
 void FreeChannel(Channel* channel);

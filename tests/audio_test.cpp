@@ -1,7 +1,9 @@
-// Music loading on SDL's dummy audio driver: a real MP3 loads and plays; a
-// damaged one still plays what it holds; a file that cannot be music leaves
-// the handles empty. Each says at most one line, ours, naming the cause: the
-// decoder's own diagnostics never reach stderr.
+// Music on SDL's dummy audio driver, which plays in real time: a real MP3
+// loads and plays to its end; a damaged one still plays what it holds; a file
+// that cannot be music, or whose first bytes are not an MP3's, leaves the
+// handles empty. Each says at most one line, ours, naming the cause: the
+// decoder's own diagnostics never reach stderr, neither while it opens the
+// file nor while it decodes on the mixer's thread.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,11 +14,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 #include "platform/audio.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::string TempPath(const char* name) { return testing::TempDir() + name; }
 
@@ -29,6 +34,26 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// An ID3v2.4 tag of `size` bytes of padding, its size written seven bits to a
+// byte as the format has it, with the footer that repeats the header when
+// asked for.
+std::string Id3Tag(int size, bool footer) {
+  const std::string sizeBytes = {char((size >> 21) & 0x7F), char((size >> 14) & 0x7F), char((size >> 7) & 0x7F),
+                                 char(size & 0x7F)};
+  const char flags = footer ? 0x10 : 0;
+  std::string tag = std::string("ID3\x04\x00", 5) + flags + sizeBytes + std::string(size, '\0');
+  if (footer) tag += std::string("3DI\x04\x00", 5) + flags + sizeBytes;
+  return tag;
+}
+
+// True once the channel has stopped by itself, within a few seconds.
+bool WaitUntilEnded(Channel* channel) {
+  if (!channel) return false;
+  const auto giveUp = Clock::now() + std::chrono::seconds(5);
+  while (!ChannelEnded(channel) && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return ChannelEnded(channel);
+}
+
 }  // namespace
 
 TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
@@ -36,18 +61,43 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
   ASSERT_TRUE(InitAudio());
   SetMasterVolume(1.0f);
 
-  const std::string tone = TempPath("tone.mp3");
-  const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 48000 " + tone;
-  ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg is needed to make a test MP3";
-  const std::string mp3 = ReadBytes(tone);
+  // Two seconds each: ffmpeg's MP3 starts with an ID3v2 tag, the bare one
+  // with its first frame.
+  const std::string tone = TempPath("tone.mp3"), bare = TempPath("bare.mp3"), png = TempPath("picture.png");
+  const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 48000 " +
+                           tone + " && ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 " +
+                           "-id3v2_version 0 " + bare + " && ffmpeg -loglevel error -y -f lavfi -i color=s=8x8 " +
+                           "-frames:v 1 " + png;
+  ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg is needed to make the test files";
+  const std::string mp3 = ReadBytes(tone), bareMp3 = ReadBytes(bare);
 
+  std::mt19937 generator(408);
+  std::string random(1 << 16, '\0');
+  for (char& byte : random) byte = char(generator());
+
+  // The damage lies in the last half second, which the cases play.
   const std::string truncated = TempPath("truncated.mp3"), padded = TempPath("padded.mp3");
-  const std::string empty = TempPath("empty.mp3"), garbage = TempPath("garbage.mp3"), folder = TempPath("folder.mp3");
-  WriteBytes(truncated, mp3.substr(0, mp3.size() / 2));
+  const std::string spliced = TempPath("spliced.mp3"), footed = TempPath("footed.mp3");
+  const std::string empty = TempPath("empty.mp3"), text = TempPath("text.mp3"), folder = TempPath("folder.mp3");
+  const std::string noise = TempPath("noise.mp3"), tagThenText = TempPath("tag-then-text.mp3");
+  const std::string tagPastEnd = TempPath("tag-past-end.mp3"), fifo = TempPath("fifo.mp3");
+  const std::string stacked = TempPath("stacked.mp3"), zeroPadded = TempPath("zero-padded.mp3");
+  const std::string zerosOnly = TempPath("zeros-only.mp3");
+  WriteBytes(truncated, mp3.substr(0, mp3.size() * 9 / 10));
   WriteBytes(padded, mp3 + std::string(4 << 20, '\0'));
+  WriteBytes(spliced, mp3.substr(0, mp3.size() * 85 / 100) + random.substr(0, 5000) + mp3.substr(mp3.size() * 85 / 100));
+  WriteBytes(footed, Id3Tag(300, true) + bareMp3);
   WriteBytes(empty, "");
-  WriteBytes(garbage, "not an mp3 at all");
+  WriteBytes(text, "not an mp3 at all");
+  WriteBytes(noise, random);
+  WriteBytes(tagThenText, Id3Tag(300, false) + "not an mp3 at all");
+  WriteBytes(tagPastEnd, Id3Tag(300, false).substr(0, 200));
+  // Taggers stack tags, and pad one with zeros past the size it states.
+  WriteBytes(stacked, Id3Tag(100, false) + Id3Tag(200, true) + bareMp3);
+  WriteBytes(zeroPadded, Id3Tag(300, false) + std::string(1000, '\0') + bareMp3);
+  WriteBytes(zerosOnly, Id3Tag(300, false) + std::string(1 << 20, '\0'));
   mkdir(folder.c_str(), 0755);
+  mkfifo(fifo.c_str(), 0644);  // opening it to read would wait for a writer
 
   const struct {
     std::string path;
@@ -55,29 +105,47 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
     const char* cause;  // null: nothing at all may be said
   } cases[] = {
       {tone, true, nullptr},
+      {bare, true, nullptr},
+      {footed, true, nullptr},
+      {stacked, true, nullptr},
+      {zeroPadded, true, nullptr},
       {truncated, true, nullptr},  // plays what it holds
       {padded, true, nullptr},
+      {spliced, true, nullptr},
       {TempPath("missing.mp3"), false, "cannot be opened (No such file or directory)"},
       {folder, false, "is a folder"},
+      {fifo, false, "is not a file"},
       {empty, false, "is empty"},
-      {garbage, false, "is not an MP3"},
+      {text, false, "is not an MP3 the decoder can read"},
+      {noise, false, "is not an MP3 the decoder can read"},
+      {png, false, "is not an MP3 the decoder can read"},
+      {tagThenText, false, "is not an MP3 the decoder can read"},
+      {tagPastEnd, false, "is not an MP3 the decoder can read"},
+      {zerosOnly, false, "is not an MP3 the decoder can read"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     Sample* sample = LoadSample(c.path.c_str());
     Channel* channel = SampleChannel(sample);
-    PlayChannel(channel, 0.5);
+    PlayChannel(channel, 1.5);
+    const bool ended = WaitUntilEnded(channel);
     PlayChannel(channel, 100.0);  // past the end: plays nothing, must not read past the sample
+    const bool endedAtOnce = WaitUntilEnded(channel);
     const std::string said = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(sample != nullptr, c.loads) << c.path;
     EXPECT_EQ(channel != nullptr, c.loads) << c.path;
+    if (c.loads) {
+      EXPECT_TRUE(ended) << c.path << ": still playing";
+      EXPECT_TRUE(endedAtOnce) << c.path << ": still playing past its end";
+      EXPECT_LT(ChannelSeconds(channel), 0) << c.path << ": played past its end";
+    }
     if (!c.cause) {
       EXPECT_EQ(said, "") << c.path;
     } else {
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.path << ": " << said;
-      EXPECT_EQ(said.rfind("beatmarch: the music \"" + c.path + "\" " + c.cause, 0), 0u) << said;
-      EXPECT_NE(said.find("the demo runs silent"), std::string::npos) << said;
+      EXPECT_EQ(said.rfind("beatmarch: the music \"" + c.path + "\" " + c.cause + "; the demo runs silent\n", 0), 0u)
+          << said;
     }
     FreeChannel(channel);
     FreeSample(sample);
@@ -87,7 +155,8 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
 // The music's position, which --clock audio moves the beats by: unknown
 // before the mixer plays a buffer, then from where the channel started,
 // moving on with the playback (the dummy driver plays in real time), held
-// when stopped, and from the new place when started again.
+// when stopped (which is not an end), from the new place when started again,
+// and held at the music's end once it has played to it.
 TEST(Audio, TheChannelPositionFollowsThePlayback) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(InitAudio());
@@ -99,7 +168,6 @@ TEST(Audio, TheChannelPositionFollowsThePlayback) {
   ASSERT_NE(channel, nullptr);
   EXPECT_LT(ChannelSeconds(channel), 0) << "not played yet";
 
-  using Clock = std::chrono::steady_clock;
   const auto waitForPosition = [&] {
     const auto giveUp = Clock::now() + std::chrono::seconds(5);
     while (ChannelSeconds(channel) < 0 && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -125,11 +193,19 @@ TEST(Audio, TheChannelPositionFollowsThePlayback) {
   const double stopped = ChannelSeconds(channel);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_LE(ChannelSeconds(channel) - stopped, 1024.0 / 44100 + 1e-3) << "at most the buffer it had mixed";
+  EXPECT_FALSE(ChannelEnded(channel)) << "stopped, not ended";
 
   PlayChannel(channel, 12.0);
   const double again = waitForPosition();
   EXPECT_GE(again, 12.0);
   EXPECT_LT(again, 12.25);
+  EXPECT_FALSE(ChannelEnded(channel));
+
+  PlayChannel(channel, 19.5);
+  ASSERT_TRUE(WaitUntilEnded(channel));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Its last buffer, which the music ends in, is not counted.
+  EXPECT_NEAR(ChannelSeconds(channel), 20.0 - 1024.0 / 44100, 1024.0 / 44100 + 1e-3);
   FreeChannel(channel);
   FreeSample(sample);
 }
