@@ -79,7 +79,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     parsed.exitCode = 0;
     return parsed;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "beatmarch: %s (see --help)\n", e.what());
+    // The parser quotes what it could not take: shown whole, on one line.
+    std::fprintf(stderr, "beatmarch: %s (see --help)\n", Printable(e.what()).c_str());
     parsed.exitCode = BadCommandLine;
     return parsed;
   }
@@ -108,7 +109,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   if (error.empty() && shardOption->count()) {
     if (!ParseShard(shard, options.shardIndex, options.shardCount)) {
-      error = "--shard: \"" + shard + "\" is not I/N with 1 <= I <= N <= 100000";
+      error = "--shard: \"" + Printable(shard) + "\" is not I/N with 1 <= I <= N <= 100000";
     } else if (IsVideoName(options.exportOut)) {
       error = "--shard exports into a folder of PNGs, not into a video (join the folder afterwards)";
     }

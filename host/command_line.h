@@ -22,7 +22,8 @@ struct Options {
   bool audioClock = false;  // --clock audio: beats follow the music's position
   std::string shaders;      // --dev --shaders: the GLSL fragments' folder
 
-  // --export: a folder of PNGs, or a video when the name ends in .mp4 or .mkv.
+  // --export: a folder of PNGs, or a video when the name ends in .mp4 or .mkv
+  // (in any case: VideoContainer).
   std::string exportOut;
   int fps = 0;            // --fps, 1 to 1000
   double fromBeat = 0;    // --from: the first beat exported

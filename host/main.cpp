@@ -1,6 +1,7 @@
 // beatmarch: a real-time audiovisual demo. See host/entry_point.h for the
 // demo's life, host/offline.h for the display-free modes.
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "host/command_line.h"
@@ -14,25 +15,34 @@ namespace {
 
 // Files the run will write are checked before anything loads: a path that
 // cannot take its file is a bad command line, found before a long render.
+// So are two outputs on one path, which would leave only the one written
+// last.
 bool OutputPathsUsable(const Options& options) {
   const struct {
     const char* option;
     bool used;
     const std::string& path;
-  } outputs[] = {{"--out", options.mode == RunMode::Frame, options.out},
-                 {"--profile-csv", options.profile && !options.profileCsv.empty(), options.profileCsv}};
-  if (options.mode == RunMode::Export) {
-    if (const std::string problem = ExportOutputProblem(options.exportOut); !problem.empty()) {
-      std::fprintf(stderr, "beatmarch: --export: %s: %s\n", options.exportOut.c_str(), problem.c_str());
-      return false;
-    }
-  }
+    std::string (*problem)(const std::string& path);
+    bool named;  // the problem's words start from the path
+  } outputs[] = {{"--export", options.mode == RunMode::Export, options.exportOut, ExportOutputProblem, true},
+                 {"--out", options.mode == RunMode::Frame, options.out, OutputPathProblem, false},
+                 {"--profile-csv", options.profile && !options.profileCsv.empty(), options.profileCsv,
+                  OutputPathProblem, false}};
   for (const auto& output : outputs) {
     if (!output.used) continue;
-    const std::string problem = OutputPathProblem(output.path);
+    const std::string problem = output.problem(output.path);
     if (problem.empty()) continue;
-    std::fprintf(stderr, "beatmarch: %s: %s\n", output.option, problem.c_str());
+    std::fprintf(stderr, "beatmarch: %s: %s%s\n", output.option, output.named ? (output.path + ": ").c_str() : "",
+                 problem.c_str());
     return false;
+  }
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i].used || !outputs[j].used || !SameOutput(outputs[i].path, outputs[j].path)) continue;
+      std::fprintf(stderr, "beatmarch: %s and %s both name %s; give each its own file\n", outputs[i].option,
+                   outputs[j].option, outputs[j].path.c_str());
+      return false;
+    }
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "host/option_values.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,24 @@ bool ParseSide(const std::string& text, int& side) {
 }
 
 std::string NotADecimal(const std::string& option, const std::string& text) {
-  return option + ": \"" + text + "\" is not a plain decimal number";
+  return option + ": \"" + Printable(text) + "\" is not a plain decimal number";
+}
+
+// The length of the UTF-8 sequence at text[i] when it encodes a printable
+// character, else 0: C0 and C1 controls, DEL, and sequences that are not
+// UTF-8 (overlong, surrogates, past U+10FFFF, cut short) are not.
+size_t PrintableSequence(const std::string& text, size_t i) {
+  const auto byte = [&text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
+  const unsigned lead = byte(i), second = byte(i + 1);
+  if (lead >= 0x20 && lead < 0x7f) return 1;
+  const size_t length = lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xc0) != 0x80) return 0;
+  }
+  const bool refused = (lead == 0xc2 && second < 0xa0) || (lead == 0xe0 && second < 0xa0) ||
+                       (lead == 0xed && second >= 0xa0) || (lead == 0xf0 && second < 0x90) ||
+                       (lead == 0xf4 && second >= 0x90);
+  return refused ? 0 : length;
 }
 
 }  // namespace
@@ -42,15 +60,38 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return ParseSide(text.substr(0, x), width) && ParseSide(text.substr(x + 1), height);
 }
 
-bool IsVideoName(const std::string& path) {
-  for (const char* extension : {".mp4", ".mkv"}) {
-    const size_t length = std::strlen(extension);
+std::string VideoContainer(const std::string& path) {
+  const struct {
+    const char* ending;
+    const char* container;
+  } videos[] = {{".mp4", "mp4"}, {".mkv", "matroska"}};
+  for (const auto& video : videos) {
+    const size_t length = std::strlen(video.ending);
     if (path.size() <= length) continue;
     std::string tail = path.substr(path.size() - length);
     for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (tail == extension) return true;
+    if (tail == video.ending) return video.container;
   }
-  return false;
+  return "";
+}
+
+bool IsVideoName(const std::string& path) { return !VideoContainer(path).empty(); }
+
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = PrintableSequence(text, i);
+    if (length > 0) {
+      shown.append(text, i, length);
+      i += length;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
+    shown += escape;
+    ++i;
+  }
+  return shown;
 }
 
 bool ParseShard(const std::string& text, int& index, int& count) {
@@ -80,7 +121,7 @@ bool ParseDecimal(const std::string& text, double& value) {
 
 std::string CheckSize(const std::string& option, const std::string& text, int& width, int& height) {
   if (ParseSize(text, width, height)) return "";
-  return option + ": \"" + text + "\" is not WxH with two whole numbers from 1 to 65536";
+  return option + ": \"" + Printable(text) + "\" is not WxH with two whole numbers from 1 to 65536";
 }
 
 std::string CheckBeat(const std::string& option, const std::string& text, double& beat) {
@@ -99,7 +140,7 @@ std::string CheckEndBeat(const std::string& option, const std::string& text, dou
 }
 
 std::string CheckFps(const std::string& option, const std::string& text, int& fps) {
-  if (!ParseWholeNumber(text, 4, fps)) return option + ": \"" + text + "\" is not a whole number";
+  if (!ParseWholeNumber(text, 4, fps)) return option + ": \"" + Printable(text) + "\" is not a whole number";
   if (fps < 1 || fps > MostFramesPerSecond) return option + ": " + text + " lies outside 1 to 1000";
   return "";
 }

@@ -10,9 +10,17 @@ bool ParseSize(const std::string& text, int& width, int& height);
 bool ParseDecimal(const std::string& text, double& value);
 // "I/N" with 1 <= I <= N.
 bool ParseShard(const std::string& text, int& index, int& count);
-// True when --export writes a video (a name ending in .mp4 or .mkv) rather
-// than a folder of PNGs.
+// The container --export writes, by the name's ending in any case: "mp4"
+// for .mp4, "matroska" for .mkv (ffmpeg's names); "" for any other name,
+// which is a folder of PNGs.
+std::string VideoContainer(const std::string& path);
+// True when --export writes a video rather than a folder of PNGs.
 bool IsVideoName(const std::string& path);
+
+// `text` as a message shows it: printable characters (UTF-8 included) as
+// they are, control characters and bytes that are not UTF-8 as \xNN, so
+// that a value is shown whole (a NUL would end it) and on one line.
+std::string Printable(const std::string& text);
 
 // Each check reads `text` into its value and returns the one line that says
 // what is wrong with it, naming `option`; empty when it is acceptable.

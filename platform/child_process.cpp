@@ -64,6 +64,7 @@ bool StartChild(const std::vector<std::string>& arguments, ChildProcess& child, 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+  if (child.output >= 0) posix_spawn_file_actions_adddup2(&actions, child.output, STDOUT_FILENO);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

@@ -13,6 +13,7 @@ struct ChildProcess {
   pid_t pid = -1;
   int input = -1;         // our end of its standard input
   std::string errorLog;   // the temporary file holding its standard error
+  int output = -1;        // set before the start: a descriptor to be its standard output (else ours)
 };
 
 // Starts `arguments[0]` with `arguments`. False, with the cause in `error`

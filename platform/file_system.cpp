@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -52,6 +53,51 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 }
 
 std::string SystemError() { return std::strerror(errno); }
+
+size_t LongestName(const std::string& folder) {
+  errno = 0;
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  // -1 without a cause: the folder sets no limit; with one, the usual limit
+  // is the best guess, and the write itself will say what went wrong.
+  if (longest < 0) return errno == 0 ? size_t(-1) : size_t(NAME_MAX);
+  return size_t(longest);
+}
+
+FileId IdOf(const std::string& path) {
+  FileId id;
+  struct stat status = {};
+  if (stat(path.c_str(), &status) != 0) return id;
+  id.exists = true;
+  id.device = uint64_t(status.st_dev);
+  id.index = uint64_t(status.st_ino);
+  return id;
+}
+
+bool operator==(const FileId& a, const FileId& b) {
+  return a.exists == b.exists && a.device == b.device && a.index == b.index;
+}
+
+bool OpenInPlace(const std::string& path, int& descriptor) {
+  descriptor = -1;
+  if (KindOf(path) != PathKind::Other) return true;
+  // No O_CREAT or O_TRUNC: should the node have been swapped for a regular
+  // file since, that file is left alone here and replaced whole instead.
+  const int opened = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return errno == ENOENT;
+  struct stat status = {};
+  if (fstat(opened, &status) != 0) {
+    const int cause = errno;
+    close(opened);
+    errno = cause;
+    return false;
+  }
+  if (S_ISREG(status.st_mode)) {
+    close(opened);
+    return true;
+  }
+  descriptor = opened;
+  return true;
+}
 
 bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 

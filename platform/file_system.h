@@ -2,6 +2,7 @@
 // system: file_system.cpp (POSIX) and windows/file_system.cpp. Used by
 // output_file.cpp, the export's folder check and the shader folder's watch.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,26 @@ std::string SystemError();
 // system can tell before trying).
 bool MayWrite(const std::string& path);
 bool MayCreateIn(const std::string& folder);
+
+// The longest file name the folder takes, in bytes.
+size_t LongestName(const std::string& folder);
+
+// Which file a path names, to tell two names of one file apart from two
+// files; `exists` is false when nothing is there.
+struct FileId {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t index = 0;
+};
+FileId IdOf(const std::string& path);
+bool operator==(const FileId& a, const FileId& b);
+
+// Opens `path` for writing in place when it is an existing device or pipe,
+// never creating, truncating or replacing anything: `descriptor` is -1 when
+// it is something else (nothing, or a regular file, which is replaced
+// through a temporary file instead). False when the open failed; the cause
+// is left for SystemError(). A pipe's open waits for its reader.
+bool OpenInPlace(const std::string& path, int& descriptor);
 
 // Makes a new file from `pathTemplate` (ending in XXXXXX, which becomes its
 // unique part) with the permissions `replaced` has, or a new file's usual

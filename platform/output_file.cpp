@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include <cstring>
+
 #include "platform/file_system.h"
 
 namespace {
@@ -24,16 +26,38 @@ bool WriteAndClose(std::FILE* file, const FileWriter& write, bool synced, std::s
   return ok;
 }
 
-bool WriteStraight(const std::string& path, const FileWriter& write, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+bool WriteInPlace(const std::string& path, int descriptor, const FileWriter& write, std::string& error) {
+  std::FILE* file = OpenDescriptor(descriptor);
   std::string cause;
   if (!file) {
     cause = SystemError();
+    CloseDescriptor(descriptor);
   } else if (WriteAndClose(file, write, false, cause)) {
     return true;
   }
   error = "cannot write " + path + ": " + cause;
   return false;
+}
+
+// Stale frame files are found by this ending ("000123.png.partial-*"), and
+// mkstemp fills in its Xs.
+constexpr const char* TemporaryEnding = ".partial-XXXXXX";
+// An encoder's file is hidden as well: it grows for as long as the run lasts.
+constexpr const char* HiddenPrefix = ".";
+
+// The mkstemp template of a temporary file beside `path`. A name that the
+// folder takes but that the ending would push past its longest name is
+// shortened, at a character's start (UTF-8), rather than refused.
+std::string TemporaryTemplate(const std::string& path, const std::string& prefix) {
+  const std::string name = NameOf(path);
+  const size_t added = prefix.size() + std::strlen(TemporaryEnding);
+  const size_t longest = LongestName(FolderOf(path));
+  size_t kept = name.size();
+  if (longest > added && kept > longest - added) {
+    kept = longest - added;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  }
+  return path.substr(0, path.size() - name.size()) + prefix + name.substr(0, kept) + TemporaryEnding;
 }
 
 }  // namespace
@@ -42,6 +66,8 @@ std::string OutputPathProblem(const std::string& path) {
   if (path.empty()) return "the file name is empty";
   const PathKind kind = KindOf(path);
   if (kind == PathKind::Folder) return path + " is a folder";
+  // Said only after the folder and the name's length, which explain it better.
+  const std::string unreachable = kind == PathKind::Unreachable ? SystemError() : "";
   const std::string folder = FolderOf(path);
   switch (KindOf(folder)) {
     case PathKind::Folder: break;
@@ -49,18 +75,41 @@ std::string OutputPathProblem(const std::string& path) {
     case PathKind::Unreachable: return "cannot reach " + folder + ": " + SystemError();
     default: return folder + " is not a folder";
   }
+  const size_t length = NameOf(path).size(), longest = LongestName(folder);
+  if (length > longest) {
+    return "the file name is " + std::to_string(length) + " bytes long; the folder " + folder +
+           " takes names of at most " + std::to_string(longest);
+  }
+  if (kind == PathKind::Unreachable) return "cannot reach " + path + ": " + unreachable;
   const bool exists = kind == PathKind::File || kind == PathKind::Other;
   if (exists && !MayWrite(path)) return "cannot write " + path + ": " + SystemError();
   // A device or pipe is written in place; anything else needs a temporary file beside it.
   if (kind == PathKind::Other) return "";
   if (!MayCreateIn(folder)) return "cannot write in the folder " + folder + ": " + SystemError();
+  // The longer of the two temporary names must reach the folder too (a path
+  // near the system's longest).
+  if (KindOf(TemporaryTemplate(path, HiddenPrefix)) == PathKind::Unreachable) {
+    return "cannot make a temporary file beside " + path + ": " + SystemError();
+  }
   return "";
 }
 
-bool WriteFileWhole(const std::string& path, const FileWriter& write, std::string& error) {
-  if (KindOf(path) == PathKind::Other) return WriteStraight(path, write, error);
+bool SameOutput(const std::string& a, const std::string& b) {
+  const FileId first = IdOf(a), second = IdOf(b);
+  if (first.exists || second.exists) return first == second;
+  const FileId folder = IdOf(FolderOf(a));
+  return folder.exists && folder == IdOf(FolderOf(b)) && NameOf(a) == NameOf(b);
+}
 
-  std::string temporary = path + ".partial-XXXXXX";
+bool WriteFileWhole(const std::string& path, const FileWriter& write, std::string& error) {
+  int inPlace = -1;
+  if (!OpenInPlace(path, inPlace)) {
+    error = "cannot write " + path + ": " + SystemError();
+    return false;
+  }
+  if (inPlace >= 0) return WriteInPlace(path, inPlace, write, error);
+
+  std::string temporary = TemporaryTemplate(path, "");
   const int descriptor = CreateTemporaryFile(temporary, path);
   if (descriptor < 0) {
     error = "cannot write " + path + ": " + SystemError();
@@ -82,14 +131,47 @@ bool WriteFileWhole(const std::string& path, const FileWriter& write, std::strin
   return ok;
 }
 
-bool MakeTemporaryBeside(const std::string& out, std::string& path, std::string& error) {
-  std::string temporary = InFolder(FolderOf(out), "." + NameOf(out) + ".partial-XXXXXX");
+bool OpenEncoderOutput(const std::string& out, EncoderOutput& output, std::string& error) {
+  output = EncoderOutput{out, "", -1};
+  if (!OpenInPlace(out, output.stream)) {
+    error = "cannot write " + out + ": " + SystemError();
+    return false;
+  }
+  if (output.stream >= 0) return true;
+  std::string temporary = TemporaryTemplate(out, HiddenPrefix);
   const int file = CreateTemporaryFile(temporary, out);
   if (file < 0) {
-    error = "cannot write in the folder of " + out + " (" + SystemError() + ")";
+    error = "cannot make a temporary file beside " + out + ": " + SystemError();
     return false;
   }
   CloseDescriptor(file);
-  path = temporary;
+  output.temporary = temporary;
   return true;
+}
+
+bool KeepEncoderOutput(EncoderOutput& output, std::string& error) {
+  if (output.stream >= 0) CloseDescriptor(output.stream);
+  output.stream = -1;
+  if (output.temporary.empty()) return true;
+  // The program has closed its file but need not have synced it: the rename
+  // must not expose a file whose bytes are not on the disk yet.
+  std::string cause;
+  std::FILE* file = std::fopen(output.temporary.c_str(), "ab");
+  bool ok = file && SyncToDisk(file);
+  if (!ok) cause = SystemError();
+  if (file) std::fclose(file);
+  ok = ok && RenameOver(output.temporary, output.out, cause);
+  if (!ok) {
+    std::remove(output.temporary.c_str());
+    error = "cannot move the finished file into place as " + output.out + " (" + cause + ")";
+  }
+  output.temporary.clear();
+  return ok;
+}
+
+void DropEncoderOutput(EncoderOutput& output) {
+  if (output.stream >= 0) CloseDescriptor(output.stream);
+  output.stream = -1;
+  if (!output.temporary.empty()) std::remove(output.temporary.c_str());
+  output.temporary.clear();
 }

@@ -167,6 +167,12 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--export", "out", "--fps", "30", "--frame", "1", "--out", "x.png"}, "excludes"},
       {{"--export", "out", "--fps", "30", "--speed", "2"}, "excludes"},
       {{"--export", "out", "--fps", "30", "--windowed"}, "excludes"},
+      // A value is quoted whole and on one line, whoever words the message.
+      {{"--size", "64x36\n"}, "\"64x36\\x0a\" is not WxH"},
+      {{"--tracks", "5\x1b[2J"}, "\"5\\x1b[2J\" is not a plain decimal"},
+      {{"--export", "out", "--fps", "\t30"}, "\"\\x0930\" is not a whole number"},
+      {{"--export", "out", "--fps", "30", "--shard", "1/\r2"}, "\"1/\\x0d2\" is not I/N"},
+      {{"--clock", "tick\naudio"}, "tick\\x0aaudio"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -175,5 +181,42 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
     EXPECT_EQ(outcome.parsed.exitCode, 2) << joined;
     EXPECT_EQ(std::count(outcome.said.begin(), outcome.said.end(), '\n'), 1) << joined << ": " << outcome.said;
     EXPECT_NE(outcome.said.find(c.reason), std::string::npos) << joined << ": " << outcome.said;
+  }
+}
+
+// Printable text stays as it is, UTF-8 included; what a terminal or a page
+// would act on or drop (controls, a NUL, bytes that are not UTF-8) shows as
+// \xNN, byte by byte.
+TEST(OptionValues, PrintableEscapesWhatIsNotText) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"64x36", "64x36"},
+      {"a \"quoted\" \\ value", "a \"quoted\" \\ value"},
+      {"1\u00d72 \u00e9t\u00e9 \u266a \U0001f3b5", "1\u00d72 \u00e9t\u00e9 \u266a \U0001f3b5"},
+      {std::string("1\0x2", 4), "1\\x00x2"},
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+      {"\xc2\x85", "\\xc2\\x85"},                    // U+0085, a C1 control
+      {"\xff\xfe", "\\xff\\xfe"},                    // never UTF-8
+      {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xe2\x99", "\\xe2\\x99"},                    // cut short at the end
+      {"\xe2\x99x", "\\xe2\\x99x"},                  // cut short before text
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
+}
+
+// One rule for the container, whatever the case of the ending.
+TEST(OptionValues, VideoContainerByEndingInAnyCase) {
+  const struct {
+    const char* name;
+    const char* container;
+  } cases[] = {
+      {"demo.mp4", "mp4"}, {"demo.MP4", "mp4"}, {"up.MKV", "matroska"}, {"a/b.mKv", "matroska"}, {"frames", ""},
+      {"clip.mkv.d", ""},  {"mp4", ""},         {".mkv", ""},           {"clip.mov", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(VideoContainer(c.name), c.container) << c.name;
+    EXPECT_EQ(IsVideoName(c.name), *c.container != '\0') << c.name;
   }
 }

@@ -10,26 +10,25 @@
 // The 16-bit PCM is made here and piped into ffmpeg (libmp3lame, 44100 Hz
 // mono, as the demo opens its audio device), which writes a hidden file
 // beside OUT; that file is renamed into place only once the encoder has
-// finished well. Exit codes: 0 done, 2 a bad command line, 1 anything else.
-#include <unistd.h>
-
+// finished well. An OUT that is a device or pipe is written in place
+// instead, never replaced. Ctrl+C, SIGTERM or a closed terminal leave no
+// file behind. Exit codes: 0 done, 2 a bad command line, 128 + the signal
+// when stopped, 1 anything else.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/child_process.h"
 #include "platform/output_file.h"
+#include "platform/stop_signals.h"
 #include "timeline/timeline.h"
 
 namespace {
 
-constexpr int Failed = 1, BadCommandLine = 2;
+constexpr int Failed = 1, BadCommandLine = 2, StoppedBySignal = 128;
 // The soundtrack's tempo, written out rather than taken from the engine's
 // beat clock: the track is there to check that clock, not to repeat it.
 constexpr double BeatsPerMinute = 146;
@@ -134,15 +133,23 @@ int Report(int code, const std::string& cause) {
   return code;
 }
 
+// A stop signal is noted and acted on once the encoder has ended (it takes
+// a second or two): the files it leaves are ours to remove.
 int WriteTrack(const std::string& out) {
+  CatchStopSignals();
   const std::vector<uint8_t> pcm = SynthesizeTrack(ProductionTimeline);
-  std::string temporary, error;
-  if (!MakeTemporaryBeside(out, temporary, error)) return Report(Failed, error);
-  // The encoder exiting early shows as a failed write, not as SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
+  EncoderOutput file;
+  std::string error;
+  // A pipe's open waits for its reader; a stop signal ends that wait.
+  if (!OpenEncoderOutput(out, file, error)) {
+    return Report(StopSignal() ? StoppedBySignal + StopSignal() : Failed, error);
+  }
+  const bool streamed = file.stream >= 0;
+  const char* left = streamed ? "the track in it ends unfinished" : "no file was written";
   ChildProcess encoder;
-  if (!StartChild(EncoderCommand(temporary), encoder, error)) {
-    unlink(temporary.c_str());
+  encoder.output = file.stream;
+  if (!StartChild(EncoderCommand(streamed ? "pipe:1" : file.temporary), encoder, error)) {
+    DropEncoderOutput(file);
     return Report(Failed, error + " (apt-get install ffmpeg)");
   }
   bool written = WriteToChild(encoder, pcm.data(), pcm.size(), error);
@@ -151,14 +158,15 @@ int WriteTrack(const std::string& out) {
   } else {
     StopChild(encoder);
   }
-  if (written && std::rename(temporary.c_str(), out.c_str()) != 0) {
-    written = false;
-    error = "cannot rename the finished track to " + out + " (" + std::strerror(errno) + ")";
+  if (StopSignal()) {
+    DropEncoderOutput(file);
+    return Report(StoppedBySignal + StopSignal(), "stopped by signal " + std::to_string(StopSignal()) + "; " + left);
   }
   if (!written) {
-    unlink(temporary.c_str());
-    return Report(Failed, error + "; no file was written");
+    DropEncoderOutput(file);
+    return Report(Failed, error + "; " + left);
   }
+  if (!KeepEncoderOutput(file, error)) return Report(Failed, error + "; no file was written");
   return 0;
 }
 

@@ -8,8 +8,11 @@
 //                "frame BEAT done".
 // The browser calls back once per display frame; each call does one step
 // of loading or draws one frame, so the page stays responsive throughout.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
@@ -36,9 +39,18 @@ struct PageOptions {
   std::string stillText;  // the beat as the address wrote it, for the title
 };
 
-// Parameters the page does not know are left alone, as pages do.
+// Parameters the page does not know are left alone, as pages do. One it
+// knows counts once, as an option does on the command line: of two, neither
+// would be plainly the one meant.
 std::string ReadParameters(PageOptions& options) {
+  constexpr const char* Known[] = {"size", "start", "speed", "frame"};
+  std::vector<std::string> seen;
   for (const auto& [name, value] : PageParameters()) {
+    const bool known = std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
+    if (known && std::find(seen.begin(), seen.end(), name) != seen.end()) {
+      return name + ": given more than once; give it once";
+    }
+    if (known) seen.push_back(name);
     std::string problem;
     if (name == "size") problem = CheckSize("size", value, options.width, options.height);
     if (name == "start") problem = CheckBeat("start", value, options.startBeat);

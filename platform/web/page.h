@@ -11,6 +11,8 @@
 // The query's name=value pairs in order, decoded ("%20" and "+" are spaces).
 std::vector<std::pair<std::string, std::string>> PageParameters();
 
+// The page's title and messages end at a NUL, as C strings do: a value
+// from the address is escaped before it is shown.
 void SetPageTitle(const std::string& title);
 
 // What the page shows over the canvas; also window.beatmarch.state.

@@ -3,6 +3,7 @@
 // rename, since a plain rename refuses to replace an existing file.
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -66,6 +67,38 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 }
 
 std::string SystemError() { return std::strerror(errno); }
+
+// NTFS and FAT both stop at 255 characters a name.
+size_t LongestName(const std::string&) { return 255; }
+
+// No inode in stat here: the volume's serial number and the file's index
+// are what tell files apart. Backup semantics lets a folder be opened too.
+FileId IdOf(const std::string& path) {
+  FileId id;
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return id;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(file, &information)) {
+    id.exists = true;
+    id.device = information.dwVolumeSerialNumber;
+    id.index = (uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  }
+  CloseHandle(file);
+  return id;
+}
+
+bool operator==(const FileId& a, const FileId& b) {
+  return a.exists == b.exists && a.device == b.device && a.index == b.index;
+}
+
+// Devices (NUL, CON) and named pipes: opened as they are, never created.
+bool OpenInPlace(const std::string& path, int& descriptor) {
+  descriptor = -1;
+  if (KindOf(path) != PathKind::Other) return true;
+  descriptor = _open(path.c_str(), _O_WRONLY | _O_BINARY);
+  return descriptor >= 0;
+}
 
 bool MayWrite(const std::string& path) { return _access(path.c_str(), 2) == 0; }
 

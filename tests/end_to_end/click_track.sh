@@ -73,5 +73,53 @@ cmp -s track.mp3 before.mp3 || fail "a failed run changed track.mp3"
 left=$(find . -name '*.mp3' -type f ! -name track.mp3 ! -name before.mp3 -o -name '*partial*')
 [ -z "$left" ] || fail "refused and failed runs left files: $left"
 
+# A pipe or a device takes the track in place and stays the node it was (a
+# pipe's reader gets the whole MP3); a 246-byte name is written end to end,
+# its temporary name shortened to fit the folder. As root a node made here
+# stands in for /dev/null, which a fault would replace; otherwise a link to
+# /dev/null, which only root could replace.
+mkdir special
+mkfifo special/fifo.mp3
+if [ "$(id -u)" = 0 ]; then mknod special/null.mp3 c 1 3; else ln -s /dev/null special/null.mp3; fi
+long=special/$(printf 'n%.0s' {1..242}).mp3
+for out in special/fifo.mp3 special/null.mp3 "$long"; do
+  reader=""
+  # Bounded: should the pipe be replaced, nothing would ever end the read.
+  [ -p "$out" ] && { timeout 60 cat "$out" > got.mp3 & reader=$!; }
+  before=$(stat -c '%F %i %t %T' "$out" 2> /dev/null)
+  "$bin" "$out" 2> special.err || fail "click_track ${out:0:20}...: exit $?: $(cat special.err)"
+  [ -n "$reader" ] && { wait $reader || fail "the reader of $out got no end of file"; }
+  [ -z "$before" ] || [ "$(stat -c '%F %i %t %T' "$out")" = "$before" ] || fail "$out was replaced: $(ls -l "$out")"
+done
+# A pipe gets no seekable file's header (frame counts written last), so the
+# bytes differ; the stream is the same MP3.
+probed=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels \
+  -of default=noprint_wrappers=1 got.mp3 | sort | tr '\n' ' ')
+[ "$probed" = "channels=1 codec_name=mp3 sample_rate=44100 " ] || fail "the pipe's reader got $probed"
+cmp -s "$long" track.mp3 || fail "the track under a 246-byte name differs from track.mp3"
+[ "$(ls -A special | wc -l)" = 3 ] || fail "writing into special/ left $(ls -A special | cut -c 1-30)"
+[ "$(stat -c '%F %t,%T' /dev/null)" = "character special file 1,3" ] || fail "/dev/null is now $(ls -l /dev/null)"
+
+# A stop signal (Ctrl+C, SIGTERM, a closed terminal) while the encoder works
+# leaves no file: a stand-in that takes its time holds the run until the
+# signal is in.
+mkdir slow stopped
+printf '#!/bin/sh\ntouch "%s/slow/started"\nsleep 2\ncat > /dev/null\nfor out; do :; done\necho some > "$out"\n' \
+  "$work" > slow/ffmpeg
+chmod +x slow/ffmpeg
+for signal in INT TERM HUP; do
+  rm -f slow/started
+  env --default-signal PATH="$work/slow:$PATH" "$bin" stopped/track.mp3 2> stopped.err &
+  pid=$!
+  for _ in $(seq 100); do [ -e slow/started ] && break; sleep 0.1; done
+  kill -$signal $pid
+  wait $pid
+  rc=$?
+  number=$(kill -l $signal)
+  [ $rc = $((128 + number)) ] || fail "SIG$signal: exit $rc: $(cat stopped.err)"
+  grep -q "stopped by signal $number; no file was written" stopped.err || fail "SIG$signal said: $(cat stopped.err)"
+  [ -z "$(ls -A stopped)" ] || fail "SIG$signal left $(ls -A stopped)"
+done
+
 [ $failures = 0 ] && echo "click track: all passed"
 exit $failures

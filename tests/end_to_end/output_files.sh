@@ -70,5 +70,134 @@ chmod 640 good/frame.png
 [ "$(stat -c %a good/frame.png)" = 640 ] || fail "the replaced file's mode is $(stat -c %a good/frame.png)"
 [ "$(ls good)" = frame.png ] || fail "a good write left files behind: $(ls good)"
 
+# The smallest run that writes `$2` through option `$1`, with any options
+# after them added.
+tiny=(--size 32x18 --fps 8 --from 198 --to 199)
+write_through() {
+  case $1 in
+    --out) "$bin" --frame 100 --size 16x9 --out "$2" "${@:3}" ;;
+    --profile-csv) "$bin" --frame 100 --size 16x9 --out frame.png --profile-csv "$2" "${@:3}" > /dev/null ;;
+    --export) "$bin" --export "$2" "${tiny[@]}" "${@:3}" ;;
+  esac
+}
+# What a written file holds: a picture's or video's sides, frames and
+# format, or a CSV's first field names.
+holds() {
+  case $1 in
+    *.csv) head -c 12 "$1" ;;
+    *) ffprobe -v error -count_frames -select_streams v:0 -of csv=p=0 \
+         -show_entries format=format_name:stream=width,height,nb_read_frames "$1" | tr '\n' ' ' ;;
+  esac
+}
+declare -A holding=([png]="16,9,1 png_pipe " [csv]="group,scene," [mkv]='32,18,4 "matroska,webm" '
+                    [mp4]='32,18,4 "mov,mp4,m4a,3gp,3g2,mj2" ')
+
+# Devices and pipes are written in place and never replaced: a pipe's reader
+# gets the whole file (an MP4 in fragments, as a pipe cannot be sought
+# back in), and the node is the same node afterwards. As root a node made
+# here stands in for /dev/null, which a fault would replace; otherwise a
+# link to /dev/null, which only root could replace.
+node_dev_null() {
+  if [ "$(id -u)" = 0 ]; then mknod "$1" c 1 3; else ln -s /dev/null "$1"; fi
+}
+for row in --out:png --profile-csv:csv --export:mkv --export:mp4; do
+  IFS=: read -r option extension <<< "$row"
+  for kind in fifo device; do
+    what="$option into a $kind"
+    mkdir "$kind-$extension"
+    node=$kind-$extension/out.$extension
+    reader=""
+    if [ $kind = fifo ]; then
+      mkfifo "$node"
+      # Bounded: should the pipe be replaced, nothing would ever end the read.
+      timeout 60 cat "$node" > "got.$extension" &
+      reader=$!
+    else
+      node_dev_null "$node"
+    fi
+    before=$(stat -c '%F %i %t %T' "$node")
+    write_through "$option" "$node" 2> special.err || fail "$what: exit $?: $(cat special.err)"
+    [ -n "$reader" ] && { wait $reader || fail "$what: the reader got no end of file"; }
+    [ "$(stat -c '%F %i %t %T' "$node")" = "$before" ] || fail "$what: the node was replaced: $(ls -l "$node")"
+    [ "$(ls -A "$kind-$extension")" = "out.$extension" ] || fail "$what: left $(ls -A "$kind-$extension")"
+    if [ $kind = fifo ]; then
+      [ "$(holds "got.$extension")" = "${holding[$extension]}" ] ||
+        fail "$what: the reader got $(holds "got.$extension"), not ${holding[$extension]}"
+    fi
+  done
+done
+[ "$(stat -c '%F %t,%T' /dev/null)" = "character special file 1,3" ] || fail "/dev/null is now $(ls -l /dev/null)"
+
+# Long names: a name the folder takes has a temporary name that fits too
+# (shortened inside), so 246 bytes go end to end; a name past the folder's
+# 255 is refused before anything loads.
+name242=$(printf 'n%.0s' {1..242})
+name252=$(printf 'n%.0s' {1..252})
+mkdir long
+for row in "--profile-csv:$name242.csv:0" "--export:$name242.mkv:0" "--out:$name242.png:0" \
+           "--profile-csv:$name252.csv:2" "--export:$name252.mp4:2" "--out:$name252.png:2"; do
+  IFS=: read -r option name code <<< "$row"
+  what="$option with a ${#name}-byte name"
+  write_through "$option" "long/$name" > /dev/null 2> long.err
+  rc=$?
+  [ $rc = "$code" ] || fail "$what: exit $rc, expected $code: $(cat long.err)"
+  if [ "$code" = 0 ]; then
+    [ "$(holds "long/$name")" = "${holding[${name##*.}]}" ] || fail "$what: holds $(holds "long/$name")"
+  else
+    [ "$(wc -l < long.err)" = 1 ] && grep -qF "the file name is 256 bytes long" long.err ||
+      fail "$what said: $(cat long.err)"
+  fi
+done
+[ "$(ls -A long | wc -l)" = 3 ] || fail "long names left: $(ls -A long | cut -c 1-20,240- | tr '\n' ' ')"
+
+# Two outputs on one path, however it is spelled, are refused before any
+# work (exit 2, one line), and nothing is written.
+mkdir -p same/sub
+echo "older frame" > same/old.png
+for row in "--out:x.png:x.png" "--out:x.png:./x.png" "--out:old.png:sub/../old.png" "--export:v.mkv:v.mkv" \
+           "--export:v.mp4:sub/../v.mp4" "--export:frames:./frames"; do
+  IFS=: read -r option first second <<< "$row"
+  (cd same && write_through "$option" "$first" --profile-csv "$second") > /dev/null 2> same.err
+  rc=$?
+  [ $rc = 2 ] || fail "$option $first --profile-csv $second: exit $rc, expected 2: $(cat same.err)"
+  [ "$(wc -l < same.err)" = 1 ] && grep -qF -- "$option and --profile-csv both name" same.err ||
+    fail "$option $first --profile-csv $second said: $(cat same.err)"
+done
+[ "$(ls -A same | tr '\n' ' ')" = "old.png sub " ] || fail "refused runs wrote: $(ls -A same)"
+[ "$(cat same/old.png)" = "older frame" ] || fail "a refused run changed old.png"
+
+# The container follows the name's ending in any case.
+for row in "up.MKV:matroska,webm" "up.Mp4:mov,mp4,m4a,3gp,3g2,mj2"; do
+  IFS=: read -r name format <<< "$row"
+  write_through --export "$name" 2> upper.err || fail "--export $name exited $?: $(cat upper.err)"
+  probed=$(ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 "$name")
+  [ "$probed" = "$format" ] || fail "--export $name wrote $probed, not $format"
+done
+
+# A closed terminal (SIGHUP) stops a video export as SIGTERM does: the
+# stop said with its number, no temporary video and no encoder log left
+# (the log goes to TMPDIR). Under nohup it stays ignored: the run goes on
+# until a SIGTERM. (`env` gives each run the disposition it names, whatever
+# this script inherited.)
+mkdir -p hup/tmp
+for row in "--default-signal=HUP:129:1" "--ignore-signal=HUP:143:15"; do
+  IFS=: read -r disposition code number <<< "$row"
+  TMPDIR=$work/hup/tmp env "$disposition" "$bin" --export hup/clip.mp4 --size 64x36 --fps 60 --from 0 --to 400 \
+    2> hup.err &
+  pid=$!
+  for _ in $(seq 100); do [ -n "$(ls -A hup/tmp)" ] && grep -q "exporting" hup.err && break; sleep 0.1; done
+  [ -n "$(find hup -name '.clip.mp4.partial-*')" ] || fail "$disposition: no temporary video while exporting"
+  kill -HUP $pid
+  # Time enough for a caught SIGHUP to end the run after its frame.
+  [ "$number" = 15 ] && sleep 2 && kill -TERM $pid
+  wait $pid
+  rc=$?
+  [ $rc = "$code" ] || fail "$disposition: SIGHUP gave exit $rc, expected $code: $(cat hup.err)"
+  grep -q "stopped by signal $number after .* frames; no video was written" hup.err ||
+    fail "$disposition: no line about the stop: $(cat hup.err)"
+  left=$(find hup -mindepth 1 ! -path hup/tmp)
+  [ -z "$left" ] || fail "$disposition: the stopped export left $left"
+done
+
 [ $failures = 0 ] && echo "output files: all passed"
 exit $failures

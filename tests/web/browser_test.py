@@ -5,8 +5,9 @@
 
 DIR holds the web build (index.html, beatmarch.js, beatmarch.wasm); BINARY is
 the desktop beatmarch executable. Checks that single frames rendered by the
-page match the desktop's, and that the demo plays in real time without GL
-errors. Prints one FAIL line per failed check and exits non-zero then.
+page match the desktop's, that the demo plays in real time without GL
+errors, and that addresses it cannot take stop it with their cause. Prints
+one FAIL line per failed check and exits non-zero then.
 
 With BEATMARCH_WEB_ARTIFACTS set to a folder, a frame that does not match is
 saved there as the desktop PNG, the browser PNG and an amplified difference.
@@ -212,11 +213,20 @@ def check_real_time(server):
             print("  " + message)
 
 
-def check_bad_address(server):
+# Addresses the page refuses, and the cause it gives: a value it cannot take,
+# one holding a NUL (shown whole, escaped), a parameter given twice.
+BAD_ADDRESSES = [
+    ("size=0x5&frame=20", 'size: "0x5" is not WxH with two whole numbers from 1 to 65536'),
+    ("size=1%00x2", 'size: "1\\x00x2" is not WxH with two whole numbers from 1 to 65536'),
+    ("size=64x36&size=32x18", "size: given more than once; give it once"),
+]
+
+
+def check_bad_address(server, query, cause):
     """A value the page cannot take stops it with the cause, as the command
     line does: in the title, on the page and in the console."""
-    url = server.url("index.html?size=0x5&frame=20")
-    expected = 'beatmarch: size: "0x5" is not WxH with two whole numbers from 1 to 65536'
+    url = server.url("index.html?" + query)
+    expected = "beatmarch: " + cause
     with Browser(url) as browser:
         title = wait(browser, "an error title", "document.title.startsWith('beatmarch: ') && document.title",
                      LOAD_TIMEOUT)
@@ -224,11 +234,11 @@ def check_bad_address(server):
         shown = browser.evaluate("document.getElementById('message').textContent")
         logged = [m for m in browser.messages if m.startswith("beatmarch: ")]
     if title != expected:
-        fail("bad address: the title is %r, expected %r" % (title, expected))
-    if state != "error" or shown not in expected:
-        fail("bad address: state %r, the page shows %r" % (state, shown))
+        fail("?%s: the title is %r, expected %r" % (query, title, expected))
+    if state != "error" or shown != cause:
+        fail("?%s: state %r, the page shows %r" % (query, state, shown))
     if logged != [expected]:
-        fail("bad address: the console holds %r" % logged)
+        fail("?%s: the console holds %r" % (query, logged))
 
 
 def wait(browser, what, condition, timeout):
@@ -265,7 +275,8 @@ def main(argv):
         for beat in FRAME_BEATS:
             run_case("frame %s" % beat, check_frame, server, binary, beat, scratch)
         run_case("real time", check_real_time, server)
-        run_case("bad address", check_bad_address, server)
+        for query, cause in BAD_ADDRESSES:
+            run_case("?" + query, check_bad_address, server, query, cause)
     print("browser tests took %.0f s" % (time.monotonic() - started))
 
     if failures:
