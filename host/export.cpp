@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "graph/pass_profiler.h"
 #include "host/command_line.h"
 #include "host/engine.h"
+#include "host/export_folder.h"
 #include "host/export_plan.h"
 #include "host/export_progress.h"
 #include "host/offline.h"
@@ -29,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int Failed = 1, NothingSelected = 2, StoppedBySignal = 128;
+constexpr int Failed = 1, NothingSelected = 2, Refused = 2, StoppedBySignal = 128;
 // Frames waiting for the writer: one being written, one more rendered ahead.
 constexpr size_t QueueDepth = 2;
 
@@ -45,6 +47,8 @@ struct Sink {
   bool video = false;
   fs::path folder;
   ChildProcess encoder;
+  EncoderOutput file;     // what the encoder writes: a hidden file, or a device or pipe in place
+  bool streamed = false;  // the latter: what was sent stays there
 };
 
 struct FrameQueue {
@@ -124,27 +128,38 @@ std::string UsableMusic(const Options& options) {
   return "";
 }
 
-// The frames this run renders: its part of the selection, less the files
-// that an earlier run of the same part already wrote.
-std::vector<int64_t> MissingFrames(const FrameRange& part, const Sink& sink) {
-  std::vector<int64_t> missing;
-  for (int64_t k = part.first; k < part.end; ++k) {
-    std::error_code ignored;
-    if (sink.video || !fs::exists(sink.folder / FrameFileName(k), ignored)) missing.push_back(k);
-  }
-  return missing;
+// What a video that failed or was stopped leaves: nothing under its name,
+// or a stream cut short in the device or pipe it was written into.
+std::string VideoLeft(const Sink& sink, const std::string& out) {
+  return sink.streamed ? "the video stream into " + out + " ends unfinished" : "no video was written";
 }
 
-void DescribeRun(const Options& options, const FrameRange& part, size_t missing) {
+std::vector<int64_t> AllFrames(const FrameRange& part) {
+  std::vector<int64_t> frames;
+  for (int64_t k = part.first; k < part.end; ++k) frames.push_back(k);
+  return frames;
+}
+
+void DescribeRun(const Options& options, const FrameRange& part, size_t missing, int64_t damaged) {
   const int64_t present = part.Count() - int64_t(missing);
   std::fprintf(stderr, "beatmarch: exporting frames %lld to %lld at %dx%d, %d fps, into %s", (long long)part.first,
                (long long)part.end - 1, options.width, options.height, options.fps, options.exportOut.c_str());
   if (options.shardCount > 1) std::fprintf(stderr, " (part %d of %d)", options.shardIndex, options.shardCount);
   if (present > 0) std::fprintf(stderr, "; %lld already there", (long long)present);
+  if (damaged > 0) std::fprintf(stderr, "; %lld damaged, rendered again", (long long)damaged);
   std::fprintf(stderr, "\n");
 }
 
 }  // namespace
+
+std::string BeatText(double beat) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, beat);
+    if (std::strtod(text, nullptr) == beat) break;
+  }
+  return text;
+}
 
 std::string FrameFileName(int64_t k) {
   char name[32];
@@ -167,7 +182,7 @@ std::string ExportOutputProblem(const std::string& out) {
 }
 
 std::vector<std::string> EncoderCommand(const Options& options, const FrameRange& frames, const std::string& music,
-                                        const std::string& container, const std::string& path) {
+                                        const std::string& container, const std::string& path, bool streamed) {
   std::vector<std::string> command = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                       "-f", "rawvideo", "-pix_fmt", "rgba",
                                       "-video_size", std::to_string(options.width) + "x" + std::to_string(options.height),
@@ -190,8 +205,14 @@ std::vector<std::string> EncoderCommand(const Options& options, const FrameRange
   for (const char* argument : {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"}) {
     command.push_back(argument);
   }
+  // MP4 keeps its index in a box written once the frames are known. In a
+  // file, +faststart moves that box ahead of the frames (a second pass over
+  // the file); a pipe or device cannot go back, so there the MP4 is
+  // fragmented instead: an empty index first, then the frames in fragments
+  // that each carry their own, which players take as a stream.
   if (container == "mp4") {
-    for (const char* argument : {"-movflags", "+faststart"}) command.push_back(argument);
+    const char* flags = streamed ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart";
+    for (const char* argument : {"-movflags", flags}) command.push_back(argument);
   }
   for (const std::string& argument : {std::string("-f"), container, path}) command.push_back(argument);
   return command;
@@ -200,8 +221,8 @@ std::vector<std::string> EncoderCommand(const Options& options, const FrameRange
 int RunExport(const Options& options) {
   const FrameRange selection = SelectFrames(options.fps, options.fromBeat, options.toBeat);
   if (selection.Count() == 0) {
-    std::fprintf(stderr, "beatmarch: no frame at %d fps lies between beats %g and %g\n", options.fps,
-                 options.fromBeat, options.toBeat);
+    std::fprintf(stderr, "beatmarch: no frame at %d fps lies between beats %s and %s\n", options.fps,
+                 BeatText(options.fromBeat).c_str(), BeatText(options.toBeat).c_str());
     return NothingSelected;
   }
   const FrameRange part = ShardOf(selection, options.shardIndex, options.shardCount);
@@ -223,25 +244,44 @@ int RunExport(const Options& options) {
       return Failed;
     }
   }
-  const std::vector<int64_t> missing = MissingFrames(part, sink);
+  // A folder is held to its manifest and its frames looked at before the
+  // loading: a refusal costs nothing and changes nothing.
+  FolderFrames folder;
+  if (!sink.video) {
+    const ExportSettings settings = {options.width, options.height, options.fps, ProductionContentDigest()};
+    folder = PrepareExportFolder(options.exportOut, settings, part);
+    if (!folder.refusal.empty() || !folder.failure.empty()) {
+      std::fprintf(stderr, "beatmarch: --export: %s\n",
+                   (folder.refusal.empty() ? folder.failure : folder.refusal).c_str());
+      return folder.refusal.empty() ? Failed : Refused;
+    }
+  }
+  const std::vector<int64_t> missing = sink.video ? AllFrames(part) : folder.missing;
   if (missing.empty()) {
     std::fprintf(stderr, "beatmarch: all %lld frames are already in %s\n", (long long)part.Count(),
                  options.exportOut.c_str());
     return 0;
   }
-  DescribeRun(options, part, missing.size());
+  DescribeRun(options, part, missing.size(), folder.damaged);
   CatchStopSignals();
 
   // The encoder starts first: a missing ffmpeg is found before the loading.
-  std::string videoPath, error;
+  // A pipe's open waits for its reader; a stop signal ends that wait.
+  std::string error;
   if (sink.video) {
-    const std::string container = fs::path(options.exportOut).extension() == ".mkv" ? "matroska" : "mp4";
-    if (!MakeTemporaryBeside(options.exportOut, videoPath, error) ||
-        !StartChild(EncoderCommand(options, part, UsableMusic(options), container, videoPath), sink.encoder,
-                    error)) {
-      if (!videoPath.empty()) std::remove(videoPath.c_str());
+    bool started = OpenEncoderOutput(options.exportOut, sink.file, error);
+    if (started) {
+      sink.streamed = sink.file.stream >= 0;
+      sink.encoder.output = sink.file.stream;
+      const std::vector<std::string> command =
+          EncoderCommand(options, part, UsableMusic(options), VideoContainer(options.exportOut),
+                         sink.streamed ? "pipe:1" : sink.file.temporary, sink.streamed);
+      started = StartChild(command, sink.encoder, error);
+    }
+    if (!started) {
+      DropEncoderOutput(sink.file);
       std::fprintf(stderr, "beatmarch: --export: %s\n", error.c_str());
-      return Failed;
+      return StopSignal() ? StoppedBySignal + int(StopSignal()) : Failed;
     }
   }
   static Engine engine;
@@ -249,7 +289,7 @@ int RunExport(const Options& options) {
   if (!LoadHeadless(engine, profiler, options)) {
     if (sink.video) {
       StopChild(sink.encoder);
-      std::remove(videoPath.c_str());
+      DropEncoderOutput(sink.file);
     }
     return Failed;
   }
@@ -292,31 +332,29 @@ int RunExport(const Options& options) {
   if (queue.failed || StopSignal()) {
     if (sink.video) {
       StopChild(sink.encoder);
-      std::remove(videoPath.c_str());
+      DropEncoderOutput(sink.file);
     }
-    if (queue.failed) {
+    // A closed terminal or a Ctrl+C reaches the encoder too, which then
+    // exits early: the signal is the cause to report, not the encoder.
+    if (!StopSignal()) {
       std::fprintf(stderr, "beatmarch: --export: %s%s\n", queue.error.c_str(),
-                   sink.video ? "; no video was written" : "");
+                   sink.video ? ("; " + VideoLeft(sink, options.exportOut)).c_str() : "");
       return Failed;
     }
     std::fprintf(stderr, "beatmarch: stopped by signal %d after %lld frames; %s\n", int(StopSignal()),
                  (long long)queue.written,
-                 sink.video ? "no video was written"
+                 sink.video ? VideoLeft(sink, options.exportOut).c_str()
                             : "the frames written stay, and the same command renders only the rest");
     return StoppedBySignal + int(StopSignal());
   }
   if (sink.video) {
-    std::error_code renameError;
     if (!FinishChild(sink.encoder, error)) {
-      std::remove(videoPath.c_str());
-      std::fprintf(stderr, "beatmarch: --export: %s; no video was written\n", error.c_str());
+      DropEncoderOutput(sink.file);
+      std::fprintf(stderr, "beatmarch: --export: %s; %s\n", error.c_str(), VideoLeft(sink, options.exportOut).c_str());
       return Failed;
     }
-    fs::rename(videoPath, options.exportOut, renameError);
-    if (renameError) {
-      std::remove(videoPath.c_str());
-      std::fprintf(stderr, "beatmarch: --export: cannot move the video into place (%s)\n",
-                   renameError.message().c_str());
+    if (!KeepEncoderOutput(sink.file, error)) {
+      std::fprintf(stderr, "beatmarch: --export: %s; no video was written\n", error.c_str());
       return Failed;
     }
   }

@@ -2,9 +2,12 @@
 // into a folder of PNGs named by k (the parts of one export, rendered on
 // several machines, merge into one folder) or into a video through ffmpeg
 // with the music muxed in. Rendering, reading back and writing overlap: a
-// writer thread encodes one frame while the next renders. Ctrl+C or SIGTERM
-// stops after the frame in hand; nothing half-written is left under a final
-// name.
+// writer thread encodes one frame while the next renders. Ctrl+C, SIGTERM or
+// a closed terminal (SIGHUP) stops after the frame in hand; nothing
+// half-written is left under a final name. A video into a device or pipe is
+// streamed into it in place (an MP4 in fragments). A folder keeps the
+// settings its frames were rendered with, and only complete frames count as
+// present (host/export_folder.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,6 +19,10 @@ struct FrameRange;
 // The file name of frame k in an export folder: "000123.png".
 std::string FrameFileName(int64_t k);
 
+// The shortest decimal that reads back as `beat`: 407.9999 stays 407.9999
+// rather than rounding to 408 beside the 408 it is told from.
+std::string BeatText(double beat);
+
 // Empty when the export's output can be made; otherwise why not. A folder
 // may exist (and be writable) or be made in a writable folder; a video's
 // name must be writable as a file.
@@ -23,10 +30,14 @@ std::string ExportOutputProblem(const std::string& out);
 
 // The ffmpeg command that encodes `frames` of raw RGBA from standard input
 // into `path` (`container` "mp4" or "matroska"), with `music` from the first
-// frame's second when it is not empty.
+// frame's second when it is not empty. `streamed`: `path` cannot be sought
+// back in (a pipe or device), which an MP4 takes as fragments.
 std::vector<std::string> EncoderCommand(const Options& options, const FrameRange& frames, const std::string& music,
-                                        const std::string& container, const std::string& path);
+                                        const std::string& container, const std::string& path,
+                                        bool streamed = false);
 
 // 0 when every frame of the selection (or of its shard) is written; 2 for a
-// selection that holds no frame; 128 + the signal when stopped; 1 otherwise.
+// selection that holds no frame, or a folder that holds another export's
+// frames or something other than frames in a frame's place (see
+// host/export_folder.h); 128 + the signal when stopped; 1 otherwise.
 int RunExport(const Options& options);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,4 +108,16 @@ TEST(ExportOutput, FrameNamesAreZeroPaddedGlobalIndices) {
   EXPECT_EQ(FrameFileName(0), "000000.png");
   EXPECT_EQ(FrameFileName(9927), "009927.png");
   EXPECT_EQ(FrameFileName(167671), "167671.png");
+}
+
+// Beats in messages read back as the values that were compared: 407.9999
+// must not print as the 408 it lies below.
+TEST(ExportOutput, BeatTextIsTheShortestDecimalThatReadsBack) {
+  const struct {
+    double beat;
+    const char* text;
+  } cases[] = {{407.9999, "407.9999"}, {408, "408"}, {0, "0"}, {0.1, "0.1"}, {123.45, "123.45"},
+               {407.99999999999994, "407.99999999999994"}};
+  for (const auto& c : cases) EXPECT_EQ(BeatText(c.beat), c.text) << c.text;
+  EXPECT_EQ(std::strtod(BeatText(1.0 / 3).c_str(), nullptr), 1.0 / 3) << BeatText(1.0 / 3);
 }

@@ -10,13 +10,23 @@
 #   --frames DIR      the PNG folder; every machine must reach it by this
 #                     same path (default: the video's name without its
 #                     extension, plus "-frames")
-#   --out FILE        the joined video, .mp4 or .mkv (omit it for frames only)
+#   --out FILE        the joined video, .mp4 or .mkv in any case (omit it for
+#                     frames only)
 #   --music FILE      music for the video (default: marvolt4.mp3 in the
 #                     current folder, when it is there)
 #   --bin PATH        the beatmarch binary, by the same path everywhere
 #                     (default: this repository's build/beatmarch)
 
 shards=1 fps="" size="" from="" to="" frames="" out="" music="" bin=""
+
+# Prints the top comment of `script` (the one that sources this) and the
+# shared options above: its --help.
+export_usage() {
+  sed -n '1d; /^#/!q; s/^# \{0,1\}//p' "$1"
+  echo
+  echo "The options in tools/export-options.bash:"
+  sed -n '/^[^#]/q; /^#   /s/^# //p' "${BASH_SOURCE[0]}"
+}
 
 # Takes one shared option and its value; fails for a name it does not know.
 export_option() {
@@ -41,7 +51,7 @@ export_resolve() {
   [[ $shards =~ ^[1-9][0-9]{0,5}$ ]] || die 2 "--shards must be a whole number from 1, not '$shards'"
   [ -n "$fps" ] || die 2 "--fps is required"
   [ -n "$frames" ] || [ -n "$out" ] || die 2 "--frames or --out is required"
-  case $out in
+  case ${out,,} in
     "" | *.mp4 | *.mkv) ;;
     *) die 2 "--out must end in .mp4 or .mkv: '$out'" ;;
   esac

@@ -12,6 +12,10 @@
 # skips the frames already written, so a rerun renders only what is missing.
 # tools/export-slurm submits this array and the join after it.
 set -u
+if [ "${1-}" = --help ] || [ "${1-}" = -h ]; then
+  sed -n '1d; /^#SBATCH/d; /^#/!q; s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  exit 0
+fi
 if [ -z "${SLURM_ARRAY_TASK_ID-}" ]; then
   echo "export.sbatch: not a task of a job array (sbatch --array=1-N)" >&2
   exit 2

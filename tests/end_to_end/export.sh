@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # --export end to end: PNG frames and a video with sound from a short range
 # at a small size, parts that together equal one run byte for byte, a rerun
-# that renders only what is missing, an interrupted export that leaves no
-# partial file, and the failures (no ffmpeg, a full disk) as one line each.
+# that renders only what is missing or damaged, a folder that refuses
+# another export's settings or a folder or link in a frame's place, a
+# killed run's temporary frames cleared by its own part only, an interrupted
+# export that leaves no partial file, and the failures (no ffmpeg, a full
+# disk) as one line each.
 source "$(dirname "$0")/scratch.sh"
 # Beats 198 to 202 at 8 fps: frames 651 to 664, across the change from scene
 # 10 to scene 11 at beat 200 (between frames 657 and 658). Scene 11 does not
@@ -13,12 +16,21 @@ partials() { find "$work" -name '*.partial*' -o -name '*.tmp*' | head -1; }
 
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=60 -c:a libmp3lame music.mp3 || fail "cannot make the test music"
 
-# One run into a folder: 14 PNGs of 32x18, named by their global index.
+# Every file of a folder with its type, size, time and bytes' digest: what
+# a refused run must leave as it was.
+snapshot() { (cd "$1" && find . -printf '%p %y %s %T@\n' | sort && find . -type f -exec md5sum {} + | sort); }
+
+# One run into a folder: 14 PNGs of 32x18, named by their global index, and
+# the manifest of the settings that decide their pixels.
 "$bin" --export whole "${range[@]}" 2> whole.err || fail "export to a folder exited $?: $(cat whole.err)"
-[ "$(ls whole | wc -l)" = 14 ] || fail "expected 14 frames, got: $(ls whole | tr '\n' ' ')"
-[ "$(ls whole | head -1)" = 000651.png ] && [ "$(ls whole | tail -1)" = 000664.png ] ||
+(cd whole && ls *.png) > frames.txt
+[ "$(wc -l < frames.txt)" = 14 ] || fail "expected 14 frames, got: $(ls whole | tr '\n' ' ')"
+[ "$(head -1 frames.txt)" = 000651.png ] && [ "$(tail -1 frames.txt)" = 000664.png ] ||
   fail "frames are not 000651.png to 000664.png: $(ls whole | tr '\n' ' ')"
 [ "$(probe whole/000658.png v:0 width,height)" = "32,18" ] || fail "frame size is $(probe whole/000658.png v:0 width,height)"
+grep -qxE 'size 32x18' whole/beatmarch-export.txt && grep -qxE 'fps 8' whole/beatmarch-export.txt &&
+  grep -qxE 'content [0-9a-f]{16}' whole/beatmarch-export.txt && [ "$(wc -l < whole/beatmarch-export.txt)" = 3 ] ||
+  fail "the manifest reads: $(cat whole/beatmarch-export.txt)"
 
 # Three parts (651-655, 656-660, 661-664) into one folder equal the single run
 # byte for byte: the third starts in scene 11 and must first rebuild what
@@ -30,11 +42,98 @@ done
 for frame in whole/*.png; do
   cmp -s "$frame" "parts/$(basename "$frame")" || fail "parts/$(basename "$frame") differs from the single run"
 done
-[ "$(ls parts | wc -l)" = 14 ] || fail "the parts wrote $(ls parts | wc -l) frames"
+cmp -s whole/beatmarch-export.txt parts/beatmarch-export.txt || fail "the parts wrote another manifest"
+[ "$(ls parts | wc -l)" = 15 ] || fail "the parts wrote $(ls parts | wc -l) files"
 rm parts/000658.png
 "$bin" --export parts "${range[@]}" --shard 2/3 2> rerun.err || fail "the rerun exited $?: $(cat rerun.err)"
 grep -q "4 already there" rerun.err || fail "the rerun did not skip the frames present: $(cat rerun.err)"
 cmp -s whole/000658.png parts/000658.png || fail "the rerun's frame differs"
+
+# A killed run's temporary frames go with the next run of their own part;
+# another part's may be a frame in flight, and stay.
+touch parts/000652.png.partial-AbC123 parts/000662.png.partial-XyZ789
+"$bin" --export parts "${range[@]}" --shard 1/3 2> stale.err || fail "a rerun of part 1 exited $?: $(cat stale.err)"
+grep -q "all 5 frames are already in parts" stale.err || fail "a rerun of part 1 said: $(cat stale.err)"
+[ ! -e parts/000652.png.partial-AbC123 ] || fail "part 1's stale temporary frame is still there"
+[ -e parts/000662.png.partial-XyZ789 ] || fail "part 1 removed part 3's temporary frame"
+rm parts/000662.png.partial-XyZ789
+
+# Whatever stands in a frame's place and is not a complete PNG of the
+# export's size is rendered again: the rerun leaves the folder equal to the
+# uninterrupted one, byte for byte.
+ffmpeg -v error -f lavfi -i color=red:size=32x18 -frames:v 1 red.jpg || fail "cannot make the test JPEG"
+ffmpeg -v error -i whole/000658.png -vf scale=64:36 larger.png || fail "cannot make the test PNG"
+cp -r whole damaged
+kinds=(empty truncated jpeg random larger)
+for i in "${!kinds[@]}"; do
+  frame=damaged/$(printf '%06d.png' $((651 + i)))
+  case ${kinds[i]} in
+    empty) : > "$frame" ;;
+    truncated) head -c 300 "whole/${frame#*/}" > "$frame" ;;
+    jpeg) cp red.jpg "$frame" ;;
+    random) head -c 2000 /dev/urandom > "$frame" ;;
+    larger) cp larger.png "$frame" ;;
+  esac
+done
+"$bin" --export damaged "${range[@]}" 2> damaged.err || fail "the rerun over damaged frames exited $?: $(cat damaged.err)"
+grep -q "5 damaged, rendered again" damaged.err || fail "the rerun over damaged frames said: $(cat damaged.err)"
+for i in "${!kinds[@]}"; do
+  name=$(printf '%06d.png' $((651 + i)))
+  cmp -s "whole/$name" "damaged/$name" || fail "a frame that was ${kinds[i]} is not rendered again"
+done
+diff -r whole damaged > /dev/null || fail "the repaired folder differs: $(diff -rq whole damaged)"
+
+# A folder, a link or a pipe in a frame's place is not the export's to
+# replace: one line naming it, exit 2, before any rendering; the folder as
+# it was, a stale temporary frame of the part included.
+for blocker in "folder:a folder" "link:a symbolic link" "dangling:a symbolic link" "fifo:a special file"; do
+  IFS=: read -r kind says <<< "$blocker"
+  rm -rf blocked && cp -r whole blocked && rm blocked/000655.png
+  touch blocked/000652.png.partial-AbC123
+  case $kind in
+    folder) mkdir blocked/000655.png ;;
+    link) ln -s "$work/whole/000655.png" blocked/000655.png ;;
+    dangling) ln -s gone.png blocked/000655.png ;;
+    fifo) mkfifo blocked/000655.png ;;
+  esac
+  before=$(snapshot blocked)
+  timeout 60 "$bin" --export blocked "${range[@]}" 2> blocked.err
+  rc=$?
+  [ $rc = 2 ] || fail "$kind in a frame's place: exit $rc: $(cat blocked.err)"
+  [ "$(wc -l < blocked.err)" = 1 ] && grep -qF "blocked/000655.png is $says, not a frame" blocked.err ||
+    fail "$kind in a frame's place said: $(cat blocked.err)"
+  [ "$(snapshot blocked)" = "$before" ] || fail "$kind in a frame's place: the folder changed"
+done
+rm -rf blocked
+
+# Another export's settings, or a manifest that is none, are refused: one
+# line naming both settings, exit 2, no frame touched.
+before=$(snapshot whole)
+for other in "64x36:8:whole holds an export at 32x18, 8 fps; this one is 64x36, 8 fps" \
+  "32x18:4:whole holds an export at 32x18, 8 fps; this one is 32x18, 4 fps"; do
+  IFS=: read -r size fps says <<< "$other"
+  "$bin" --export whole --size "$size" --fps "$fps" --from 198 --to 202 --shard 1/2 2> other.err
+  rc=$?
+  [ $rc = 2 ] || fail "$size at $fps fps into whole: exit $rc: $(cat other.err)"
+  [ "$(wc -l < other.err)" = 1 ] && grep -qF "$says" other.err || fail "$size at $fps fps into whole said: $(cat other.err)"
+done
+[ "$(snapshot whole)" = "$before" ] || fail "a refused export changed the folder"
+for manifest in "content:another build of the demo" "garbage:is not an export's manifest" "folder:is a folder"; do
+  IFS=: read -r kind says <<< "$manifest"
+  rm -rf stamped && cp -r whole stamped && rm stamped/beatmarch-export.txt
+  case $kind in
+    content) sed 's/^content .*/content 0000000000000000/' whole/beatmarch-export.txt > stamped/beatmarch-export.txt ;;
+    garbage) head -c 100 /dev/urandom > stamped/beatmarch-export.txt ;;
+    folder) mkdir stamped/beatmarch-export.txt ;;
+  esac
+  before=$(snapshot stamped)
+  "$bin" --export stamped "${range[@]}" 2> stamped.err
+  rc=$?
+  [ $rc = 2 ] || fail "a manifest of $kind: exit $rc: $(cat stamped.err)"
+  [ "$(wc -l < stamped.err)" = 1 ] && grep -qF "$says" stamped.err || fail "a manifest of $kind said: $(cat stamped.err)"
+  [ "$(snapshot stamped)" = "$before" ] || fail "a manifest of $kind: the folder changed"
+done
+rm -rf stamped
 
 # A video with sound: 14 frames of 32x18 at 8 fps, 1.75 s, an audio stream.
 "$bin" --export clip.mkv "${range[@]}" --music music.mp3 2> video.err || fail "export to .mkv exited $?: $(cat video.err)"

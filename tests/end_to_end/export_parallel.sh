@@ -2,8 +2,10 @@
 # tools/export-parallel and tools/export-join with the real binary: two
 # shards on this machine make a video of every selected frame, with the
 # music from the first frame's time; a rerun over two ssh hosts renders the
-# frames that went missing; joins that cannot work end with one line and
-# leave no file.
+# frames that went missing; joins that cannot work (a frame missing or
+# damaged, another frame rate, a frame lost in encoding, a signal) end with
+# one line and leave no file; the container follows the name's ending in
+# any case, and a name as long as the folder takes works.
 set -u
 bin=$(realpath "$1")
 tools=$(realpath "$(dirname "$0")/../../tools")
@@ -26,6 +28,8 @@ expected=$(awk -v f=$from -v t=$to -v fps=$fps 'BEGIN {
   for (k = 0; k * 146 < t * 60 * fps; k++) if (k * 146 >= f * 60 * fps) printf "%06d.png\n", k }')
 first=$(head -n 1 <<< "$expected")
 first=$((10#${first%.png}))
+# The frames and the export's manifest.
+expected_files=$(printf '%s\nbeatmarch-export.txt' "$expected")
 
 # Music that is silent up to the first frame's time and a tone after it:
 # audible in the video only if it starts at that offset.
@@ -44,7 +48,7 @@ video_info() {
 "$tools/export-parallel" --bin "$bin" --hosts : --shards 2 --fps $fps --size 32x18 --from $from --to $to \
   --frames frames --out demo.mp4 --music music.mp3 2> parallel.err ||
   fail "export-parallel exited $?: $(cat parallel.err)"
-[ "$(ls frames)" = "$expected" ] || fail "the frames folder holds: $(ls frames | tr '\n' ' ')"
+[ "$(ls frames)" = "$expected_files" ] || fail "the frames folder holds: $(ls frames | tr '\n' ' ')"
 info=$(video_info demo.mp4 2>&1)
 [ "$info" = "h264,32,18,yuv420p,$(wc -l <<< "$expected")"$'\n'aac ] || fail "the video: $info"
 loudness=$(ffmpeg -nostdin -i demo.mp4 -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: \([-0-9.]*\) dB/\1/p')
@@ -73,7 +77,7 @@ chmod +x "$work/ssh"
 PARALLEL_SSH="$work/ssh" "$tools/export-parallel" --bin "$bin" --hosts alpha,someone@beta --shards 2 --fps $fps \
   --size 32x18 --from $from --to $to --frames frames --out demo.mkv 2> hosts.err ||
   fail "export-parallel over two hosts exited $?: $(cat hosts.err)"
-[ "$(ls frames)" = "$expected" ] || fail "the rerun left the frames folder with: $(ls frames | tr '\n' ' ')"
+[ "$(ls frames)" = "$expected_files" ] || fail "the rerun left the frames folder with: $(ls frames | tr '\n' ' ')"
 [ "$(sort -u "$work/hosts.log" 2> /dev/null | tr '\n' ' ')" = "alpha beta " ] ||
   fail "the shards did not run on both hosts: $(cat "$work/hosts.log" 2> /dev/null)"
 info=$(video_info demo.mkv 2>&1)
@@ -81,10 +85,25 @@ info=$(video_info demo.mkv 2>&1)
 
 # Runs one command that must fail: `$1` names the case, `$2` the exit code,
 # `$3` what its single line on stderr must hold; no file may appear in out/.
-mkdir out gap empty
+mkdir out gap empty truncated link larger bare
 cp frames/* gap/
 missing=$(sed -n 3p <<< "$expected")
 rm "gap/$missing"
+# A frame damaged in each way the join must see before ffmpeg does; the last
+# one without the manifest, whose size then comes from the first frame.
+damaged=$(sed -n 4p <<< "$expected")
+for folder in truncated link larger bare; do cp frames/* $folder/; done
+head -c 300 "frames/$damaged" > "truncated/$damaged"
+ln -sf "$PWD/frames/$damaged" "link/$damaged"
+ffmpeg -loglevel error -y -i "frames/$damaged" -vf scale=64:36 "larger/$damaged"
+cp "larger/$damaged" "bare/$damaged"
+rm bare/beatmarch-export.txt
+# An ffmpeg that encodes only the first frame, and one that never ends (its
+# pid in $work/encoder.pid): stand-ins for a frame lost and a long encode.
+mkdir "$work/lossy" "$work/endless"
+printf '#!/usr/bin/env bash\nexec /usr/bin/ffmpeg "${@:1:$#-1}" -frames:v 1 "${@: -1}"\n' > "$work/lossy/ffmpeg"
+printf '#!/bin/sh\necho $$ > "%s/encoder.pid"\nexec sleep 60\n' "$work" > "$work/endless/ffmpeg"
+chmod +x "$work/lossy/ffmpeg" "$work/endless/ffmpeg"
 refuse() {
   local what=$1 code=$2 says=$3
   shift 3
@@ -96,11 +115,54 @@ refuse() {
   [ -z "$(ls -A out)" ] || fail "$what: left $(ls -A out)"
 }
 refuse "a missing frame" 1 "frame $missing is missing" "$tools/export-join" gap $fps out/demo.mp4 music.mp3
+refuse "a truncated frame" 1 "frame $damaged in $PWD/truncated is not a complete PNG" \
+  "$tools/export-join" truncated $fps out/demo.mp4
+refuse "a link for a frame" 1 "frame $damaged in $PWD/link is a symbolic link" "$tools/export-join" link $fps out/demo.mp4
+refuse "a frame of another size" 1 "frame $damaged in $PWD/larger is 64x36, not 32x18 like the manifest" \
+  "$tools/export-join" larger $fps out/demo.mp4
+refuse "a frame of another size, no manifest" 1 "is 64x36, not 32x18 like the first frame" \
+  "$tools/export-join" bare $fps out/demo.mp4
+refuse "another frame rate" 2 "holds frames at $fps fps, not 8" "$tools/export-join" frames 8 out/demo.mp4
+refuse "a frame lost in encoding" 1 "the video holds 1 frames instead of the $(wc -l <<< "$expected")" \
+  env PATH="$work/lossy:$PATH" "$tools/export-join" frames $fps out/demo.mp4
 refuse "no frames" 1 "no frames" "$tools/export-join" empty $fps out/demo.mp4
 refuse "a bad frame rate" 2 "FPS must be" "$tools/export-join" frames 0 out/demo.mp4
 refuse "another container" 2 ".mp4 or .mkv" "$tools/export-join" frames $fps out/demo.avi
 refuse "no --fps" 2 "--fps is required" "$tools/export-parallel" --bin "$bin" --out out/demo.mp4
 refuse "no binary" 1 "no beatmarch binary at" "$tools/export-parallel" --bin out/beatmarch --fps $fps --out out/demo.mp4
+
+# Stopped by a signal while encoding: ffmpeg stopped too, no temporary
+# video or log left, 128 + the signal.
+mkdir scratch
+for stop in HUP:129 INT:130 TERM:143; do
+  IFS=: read -r signal code <<< "$stop"
+  rm -f "$work/encoder.pid"
+  PATH="$work/endless:$PATH" TMPDIR="$PWD/scratch" env --default-signal=HUP,INT,TERM \
+    "$tools/export-join" frames $fps out/demo.mp4 2> stopped.err &
+  join=$!
+  for _ in $(seq 100); do [ -s "$work/encoder.pid" ] && break; sleep 0.1; done
+  kill -$signal $join
+  wait $join
+  rc=$?
+  [ $rc = "$code" ] || fail "SIG$signal: exit code $rc, expected $code: $(cat stopped.err)"
+  ! kill -0 "$(cat "$work/encoder.pid" 2> /dev/null)" 2> /dev/null || fail "SIG$signal: ffmpeg still runs"
+  left=$(find out scratch -mindepth 1)
+  [ -z "$left" ] || fail "SIG$signal: left $left"
+done
+
+# The container follows the name's ending in either case, through the
+# launcher too (the frames are all there: the shards render nothing); a
+# name as long as the folder takes gets a temporary name that fits.
+long=$(printf 'v%.0s' $(seq 242))
+for video in "upper.MKV:matroska" "upper.MP4:mp4" "$long.mp4:mp4"; do
+  IFS=: read -r name format <<< "$video"
+  "$tools/export-parallel" --bin "$bin" --shards 2 --fps $fps --size 32x18 --from $from --to $to \
+    --frames frames --out "out/$name" 2> named.err || fail "a video named ${name:0:20}...: exit $?: $(cat named.err)"
+  got=$(ffprobe -v error -show_entries format=format_name -of csv=p=0 "out/$name" 2>&1)
+  [[ $got == *$format* ]] || fail "a video named ${name:0:20}... is $got, not $format"
+  rm -f "out/$name"
+done
+[ -z "$(ls -A out)" ] || fail "the named videos left $(ls -A out)"
 
 # A size the binary refuses: each shard says why, and the exit code is the
 # binary's.

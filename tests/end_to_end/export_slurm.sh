@@ -2,8 +2,9 @@
 # tools/export-slurm on a one-node Slurm cluster that this test starts in a
 # temporary folder (munged, slurmctld and slurmd, each with its own files
 # there): three shards as a job array, then the join, make a video of every
-# selected frame; a shard that fails cancels the join instead of leaving it
-# waiting for ever. Needs root (slurmd runs the jobs as their user); skipped
+# selected frame; shards that fail cancel the join instead of leaving it
+# waiting for ever, and --wait names them and their logs; a join that fails
+# is named with its log. Needs root (slurmd runs the jobs as their user); skipped
 # without it or without Slurm, except in CI where the cluster must start.
 set -u
 bin=$(realpath "$1")
@@ -115,7 +116,7 @@ expected=$(awk -v f=$from -v t=$to -v fps=$fps 'BEGIN {
 timeout 60 "$tools/export-slurm" --bin "$bin" --shards 3 --fps $fps --size 32x18 --from $from --to $to \
   --frames "$work/out dir/frames" --out "$work/out dir/demo.mp4" --wait > submit.out 2> submit.err ||
   fail "export-slurm exited $?: $(cat submit.err)"
-[ "$(ls "$work/out dir/frames")" = "$expected" ] ||
+[ "$(ls "$work/out dir/frames")" = "$(printf '%s\nbeatmarch-export.txt' "$expected")" ] ||
   fail "the frames folder holds: $(ls "$work/out dir/frames" | tr '\n' ' ')"
 [ "$(ls beatmarch-shard-*.log 2> /dev/null | wc -l)" = 3 ] || fail "not three shard logs: $(ls)"
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
@@ -123,13 +124,32 @@ frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream
 [ "$frames" = "$(wc -l <<< "$expected")" ] || fail "the video has $frames frames"
 
 # A size the binary refuses fails every shard: the join is cancelled and
-# --wait returns a failure rather than waiting for ever.
+# --wait returns a failure rather than waiting for ever, naming each failed
+# task and its log, and no log of the join, which never ran.
 timeout 60 "$tools/export-slurm" --bin "$bin" --shards 3 --fps $fps --size 32xx --frames "$work/none" \
   --out "$work/none.mp4" --wait > failed.out 2> failed.err
 rc=$?
-[ $rc = 1 ] && grep -q CANCELLED failed.err ||
-  fail "failing shards: exit code $rc, expected 1 and the join cancelled: $(cat failed.err)"
+array=$(sed -n 's/^shards: job \([0-9]*\) .*/\1/p' failed.out)
+join=$(sed -n 's/^join: job \([0-9]*\)$/\1/p' failed.out)
+[ $rc = 1 ] && [ "$(wc -l < failed.err)" = 1 ] && grep -qF "the join (job $join) does not run" failed.err ||
+  fail "failing shards: exit code $rc, expected 1 and one line: $(cat failed.err)"
+for task in 1 2 3; do
+  log=beatmarch-shard-${array}_$task.log
+  grep -qF "task $task FAILED (see $log)" failed.err || fail "failing shards: task $task is not named: $(cat failed.err)"
+  [ -s "$log" ] || fail "failing shards: the named $log is not there"
+done
+grep -q "beatmarch-join" failed.err && fail "failing shards name the join's log: $(cat failed.err)"
 [ -e "$work/none.mp4" ] && fail "failing shards made a video"
+
+# A join that fails (its video's folder is gone) after the shards completed
+# (every frame is there): named with its log, which holds the cause.
+timeout 60 "$tools/export-slurm" --bin "$bin" --shards 3 --fps $fps --size 32x18 --from $from --to $to \
+  --frames "$work/out dir/frames" --out "$work/gone/demo.mp4" --wait > joined.out 2> joined.err
+rc=$?
+join=$(sed -n 's/^join: job \([0-9]*\)$/\1/p' joined.out)
+[ $rc = 1 ] && grep -qF "the join (job $join) ended FAILED: see $work/beatmarch-join-$join.log" joined.err ||
+  fail "a failing join: exit code $rc, expected 1 and its log named: $(cat joined.err)"
+grep -q "does not exist" "beatmarch-join-$join.log" || fail "the join's log says: $(cat "beatmarch-join-$join.log")"
 
 if [ $failures != 0 ]; then
   for log in "$cluster"/slurm*.log beatmarch-*.log; do echo "--- $log" && tail -n 5 "$log"; done
