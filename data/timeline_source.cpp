@@ -1,7 +1,7 @@
 // The production's timeline: 20 scenes on the beat axis, each with its pass
 // list and its uniform tracks in upload order. Key times are beats from the
 // scene's start; the short forms (Keys, Constant, Pulses, Bob ...) are those
-// of timeline/timeline_builder.h. tools/pack_timeline packs this file into the
+// of data/timeline_builder.h. tools/pack_timeline packs this file into the
 // compiled-in tables at build time.
 //
 // Read it like a tracker: one scene, its tracks, their keys. A uniform that a
@@ -21,7 +21,7 @@
 //     moving light and grows huge and low ahead of it: the camera stays behind
 //     the light or above the row.
 #include "data/render_graph.h"
-#include "timeline/timeline_builder.h"
+#include "data/timeline_builder.h"
 
 namespace {
 

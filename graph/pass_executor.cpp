@@ -173,13 +173,24 @@ bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc) {
   return RunFrame(state, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
 }
 
-bool DrawsOnlyInPrecalc(int program) {
+namespace {
+
+// True when some pass of `program` draws into a target that is render-once
+// (or, with `renderOnce` false, one that is not).
+bool DrawsInto(int program, bool renderOnce) {
   for (int pass = 0; pass < PassCount; ++pass) {
     const int target = Passes[pass].target;
-    if (Passes[pass].program == program && (target == 0 || !RenderTargets[target].isStatic)) return false;
+    const bool once = target != 0 && RenderTargets[target].isStatic;
+    if (Passes[pass].program == program && once == renderOnce) return true;
   }
-  return true;
+  return false;
 }
+
+}  // namespace
+
+bool DrawsRenderOnce(int program) { return DrawsInto(program, true); }
+
+bool DrawsPerFrame(int program) { return DrawsInto(program, false); }
 
 bool ReplayUniforms(RenderState& state, float seconds, float beats) {
   return RunFrame(state, seconds, beats, FrameMode::UniformsOnly);

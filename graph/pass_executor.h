@@ -31,6 +31,10 @@ bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 // rebuild the uniform values that earlier scenes leave in the programs.
 bool ReplayUniforms(RenderState& state, float seconds, float beats);
 
-// True when every pass of `program` draws into a render-once target: only
-// the precalc frame uses it, and nothing after loading changes its uniforms.
-bool DrawsOnlyInPrecalc(int program);
+// What the passes of `program` draw into: a render-once target, which only
+// the precalc frame draws, and a target that frames draw every time.
+// A program drawing none of the latter keeps what the precalc frame sent it
+// for good; a rebuilt program drawing the former needs the precalc frame
+// again.
+bool DrawsRenderOnce(int program);
+bool DrawsPerFrame(int program);

@@ -45,7 +45,7 @@ struct RenderState {
   GLuint UnusedUnitTexture = 0;
   GLuint UnitTextures[MaxPassInputs] = {};  // what the executor bound to each unit
   // The units as loading left them: restored when the picture jumps (see
-  // RestoreLoadedState in host/engine.h), since some programs read units their
+  // RestoreLoadedState in engine/replay.h), since some programs read units their
   // pass does not bind.
   GLuint LoadedUnitTextures[MaxPassInputs] = {};
 

@@ -65,19 +65,41 @@ void ReadDrawableSize(Window& window) {
   }
 }
 
+// Keys with a name; letters, digits and function keys come in runs.
 const struct {
   SDL_Keycode symbol;
   Key key;
-} KeyTable[] = {
-    {SDLK_SPACE, Key::Space},       {SDLK_LEFT, Key::Left},         {SDLK_RIGHT, Key::Right},
-    {SDLK_PAGEUP, Key::PageUp},     {SDLK_PAGEDOWN, Key::PageDown}, {SDLK_HOME, Key::Home},
-    {SDLK_l, Key::L},
+} NamedKeys[] = {
+    {SDLK_ESCAPE, Key::Escape}, {SDLK_SPACE, Key::Space},       {SDLK_RETURN, Key::Enter},
+    {SDLK_TAB, Key::Tab},       {SDLK_BACKSPACE, Key::Backspace}, {SDLK_LEFT, Key::Left},
+    {SDLK_RIGHT, Key::Right},   {SDLK_UP, Key::Up},             {SDLK_DOWN, Key::Down},
+    {SDLK_PAGEUP, Key::PageUp}, {SDLK_PAGEDOWN, Key::PageDown}, {SDLK_HOME, Key::Home},
+    {SDLK_END, Key::End},       {SDLK_INSERT, Key::Insert},     {SDLK_DELETE, Key::Delete},
 };
+const struct {
+  SDL_Keycode first;
+  int count;
+  Key key;  // of the first
+} KeyRuns[] = {{SDLK_a, 26, Key::A}, {SDLK_0, 10, Key::Digit0}, {SDLK_F1, 12, Key::F1}};
+
+Key KeyOf(SDL_Keycode symbol) {
+  for (const auto& named : NamedKeys) {
+    if (named.symbol == symbol) return named.key;
+  }
+  for (const auto& run : KeyRuns) {
+    if (symbol >= run.first && symbol < run.first + run.count) return Key(int(run.key) + int(symbol - run.first));
+  }
+  return Key::Other;
+}
+
+// Presses nobody takes (the player asks only for Escape) are kept no longer
+// than this many.
+constexpr size_t MostKeptKeyPresses = 64;
 
 void NoteKeyPress(Window& window, const SDL_Keysym& key) {
-  for (const auto& entry : KeyTable) {
-    if (entry.symbol == key.sym) window.keyPresses.push_back({entry.key, (key.mod & KMOD_SHIFT) != 0});
-  }
+  if (window.keyPresses.size() >= MostKeptKeyPresses) window.keyPresses.erase(window.keyPresses.begin());
+  window.keyPresses.push_back(
+      {KeyOf(key.sym), (key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_ALT) != 0});
 }
 
 // The display mode a full-screen window gets: the asked size where the

@@ -1,7 +1,8 @@
 // The window side of the platform: display mode, a borderless full-screen (or
 // plain) window with a double-buffered compatibility-profile OpenGL 4.2+
-// context, the message pump, the Escape key, the millisecond clock and the
-// buffer swap. SDL2 underneath; nothing else in the program includes SDL.
+// context, the message pump, the Escape key and the other key presses, the
+// millisecond clock and the buffer swap. SDL2 underneath; nothing else in the
+// program includes SDL.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,13 +28,22 @@ void SwapWindow(Window* window);
 bool PumpMessages(Window* window);
 // Escape is down now, or was pressed since the last query.
 bool EscapePressed(Window* window);
-// The keys the development mode answers; the window keeps the presses of
-// these (key repeats included) until they are taken.
-enum class Key { Space, Left, Right, PageUp, PageDown, Home, L };
+// Keys by what they are, as the keyboard's layout names them; what a key
+// does is for the mode to say. Letters and digits by their characters.
+enum class Key {
+  Other, Escape, Space, Enter, Tab, Backspace,
+  Left, Right, Up, Down, PageUp, PageDown, Home, End, Insert, Delete,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+};
 struct KeyPress {
   Key key;
   bool shift;
+  bool control;
+  bool alt;
 };
+// Every key pressed since the last call (key repeats included), in order.
 std::vector<KeyPress> TakeKeyPresses(Window* window);
 void SetWindowTitle(Window* window, const std::string& title);
 // Milliseconds since the platform started, wrapping at 2^32.

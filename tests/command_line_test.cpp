@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "cli/command_line.h"
+#include "modes/option_values.h"
 
 namespace {
 

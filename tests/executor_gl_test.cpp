@@ -9,10 +9,13 @@
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 #include "graph/render_state.h"
-#include "host/engine.h"
-#include "host/program_assembly.h"
+#include "data/production.h"
+#include "engine/engine.h"
+#include "engine/loading.h"
+#include "engine/replay.h"
+#include "engine/program_assembly.h"
 #include "platform/headless.h"
-#include "timeline/timeline_builder.h"
+#include "data/timeline_builder.h"
 
 namespace {
 
@@ -60,8 +63,7 @@ void UseFixtureTimeline(Fixture& f) {
   std::string error;
   f.packed = PackTimeline(FixtureScenes(), error);
   ASSERT_EQ(error, "");
-  f.timeline = {int32_t(FixtureScenes().size()), f.packed.sceneBeats.data(), f.packed.scenePassLists.data(),
-                f.packed.sceneTracks.data(), f.packed.trackWords.data(), f.packed.keyPool.data()};
+  f.timeline = ViewOf(f.packed);
   f.engine.timeline = &f.timeline;
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/export.h"
-#include "host/export_folder.h"
+#include "modes/export.h"
+#include "modes/export_folder.h"
 #include "platform/png_writer.h"
 #include "timeline/timeline.h"
 
@@ -90,7 +90,8 @@ TEST(ExportFolder, ContentDigestFollowsTheTablesValuesNotTheirAddresses) {
   std::vector<int32_t> tracks(production.sceneTracks, production.sceneTracks + 2 * scenes);
   std::vector<int32_t> words(production.trackWords, production.trackWords + ProductionTrackWordCount);
   std::vector<float> keys(production.keyPool, production.keyPool + ProductionKeyPoolSize);
-  const Timeline copy = {scenes, beats.data(), passLists.data(), tracks.data(), words.data(), keys.data()};
+  const Timeline copy = {scenes,       beats.data(), passLists.data(), tracks.data(),
+                         words.data(), keys.data(),  production.names};
   const auto digest = [&] { return TimelineDigest(FnvOffsetBasis, copy, ProductionTrackWordCount, ProductionKeyPoolSize); };
   const uint64_t original = TimelineDigest(FnvOffsetBasis, production, ProductionTrackWordCount, ProductionKeyPoolSize);
   ASSERT_EQ(digest(), original);

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/engine.h"
-#include "host/export.h"
-#include "host/export_plan.h"
-#include "host/export_progress.h"
+#include "cli/command_line.h"
+#include "data/production.h"
+#include "engine/engine.h"
+#include "engine/loading.h"
+#include "engine/replay.h"
+#include "modes/export.h"
+#include "modes/export_folder.h"
+#include "modes/video_sink.h"
+#include "modes/export_plan.h"
+#include "modes/export_progress.h"
 
 // Every selected frame's beat lies in the range, the frames just outside it
 // do not, and the whole timeline at 60 fps is its 10,061 frames.

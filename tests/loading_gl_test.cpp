@@ -5,8 +5,11 @@
 #include "gl_harness.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
-#include "host/engine.h"
-#include "host/loading_screen.h"
+#include "data/production.h"
+#include "engine/engine.h"
+#include "engine/loading.h"
+#include "engine/replay.h"
+#include "engine/loading_screen.h"
 #include "platform/headless.h"
 
 namespace {
@@ -66,16 +69,16 @@ TEST(LoadingScreen, KeepsItsHeightRelativeSizeOnANarrowScreen) {
 
 TEST(LoadingSequence, RealProgramsLoadInTwentyFiveStepsAndRenderEveryScene) {
   Engine engine;
-  engine.render.ScreenWidth = 128;  // the smallest 16:9 size whose 1/64 targets are not empty
-  engine.render.ScreenHeight = 72;
-  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(engine.render.ScreenWidth, engine.render.ScreenHeight);
-  CompileLoader(engine);
   testing::internal::CaptureStderr();
-  LoadEverything(engine);
+  // The smallest 16:9 size whose 1/64 targets are not empty.
+  EXPECT_EQ(LoadOffScreen(engine, 128, 72), "");
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "") << "every program compiles and links";
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "loading";
 
+  // One step after the fade, then one per program, the render targets and
+  // the precalc frame.
+  EXPECT_EQ(1 + LoadStepCount(), 25);
   float expected = 0;
   for (int step = 0; step < 25; ++step) expected += LoadingStep;
   EXPECT_EQ(engine.LoadProgress, expected);

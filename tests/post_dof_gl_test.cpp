@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gl_harness.h"
-#include "host/program_assembly.h"
+#include "engine/program_assembly.h"
 
 namespace {
 

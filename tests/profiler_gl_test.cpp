@@ -11,8 +11,8 @@
 #include "graph/pass_profiler.h"
 #include "graph/render_state.h"
 #include "graph/render_targets.h"
-#include "host/profile_report.h"
-#include "host/program_assembly.h"
+#include "modes/profile_report.h"
+#include "engine/program_assembly.h"
 #include "platform/headless.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "data/string_table.h"
 #include "gl_harness.h"
 #include "graph/render_targets.h"
-#include "host/glsl_dialect.h"
-#include "host/program_assembly.h"
+#include "engine/glsl_dialect.h"
+#include "engine/program_assembly.h"
 
 namespace {
 

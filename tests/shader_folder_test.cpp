@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/string_table.h"
-#include "host/program_assembly.h"
-#include "host/shader_reload.h"
+#include "engine/program_assembly.h"
+#include "modes/shader_reload.h"
 #include "shader_copy.h"
 
 namespace {

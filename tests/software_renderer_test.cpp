@@ -1,7 +1,7 @@
 // The start-up warning about CPU renderers: which GL_RENDERER strings earn it.
 #include <gtest/gtest.h>
 
-#include "host/entry_point.h"
+#include "modes/player.h"
 
 TEST(SoftwareRenderer, KnownCpuRenderersAreRecognised) {
   const struct {

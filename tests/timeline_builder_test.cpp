@@ -6,7 +6,7 @@
 
 #include "data/render_graph.h"
 #include "timeline/timeline.h"
-#include "timeline/timeline_builder.h"
+#include "data/timeline_builder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "data/render_graph.h"
 #include "data/string_table.h"
 #include "timeline/timeline.h"
-#include "timeline/timeline_builder.h"
+#include "data/timeline_builder.h"
 
 namespace {
 

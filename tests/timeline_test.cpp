@@ -9,7 +9,7 @@
 #include "data/render_graph.h"
 #include "data/string_table.h"
 #include "timeline/timeline.h"
-#include "timeline/timeline_builder.h"
+#include "data/timeline_builder.h"
 
 namespace {
 
@@ -140,8 +140,7 @@ TEST(TrackEvaluation, WritesOnlyEachTracksComponentsAndMovesTheCamera) {
          Track("uAngles", {Constant(0), Keys(0, 0).Linear(8, 3.1415927f), Constant(0)})}}},
       error);
   ASSERT_EQ(error, "");
-  const Timeline timeline = {1, packed.sceneBeats.data(), packed.scenePassLists.data(), packed.sceneTracks.data(),
-                             packed.trackWords.data(), packed.keyPool.data()};
+  const Timeline timeline = ViewOf(packed);
   TrackState state;
   for (auto& slot : state.TrackValues) std::fill(slot, slot + 4, -9.0f);
   std::fill(state.ViewMatrix, state.ViewMatrix + 16, 0.0f);

@@ -1,10 +1,10 @@
-// The development mode's transport on the production timeline: playing and
+// The transport, the clock of real-time playback, on the production timeline: playing and
 // pausing, seeks that clamp, scene jumps, the loop, and which moves count as
 // jumps (the caller rebuilds state and restarts the music after those).
 #include <gtest/gtest.h>
 
-#include "host/engine.h"
-#include "host/transport.h"
+#include "data/production.h"
+#include "engine/transport.h"
 
 namespace {
 

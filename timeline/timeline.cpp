@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "data/string_table.h"
 #include "timeline/camera.h"
 
 float SceneStart(const Timeline& timeline, int32_t scene) { return timeline.sceneBeats[2 * scene]; }
 float SceneEnd(const Timeline& timeline, int32_t scene) { return timeline.sceneBeats[2 * scene + 1]; }
+
+float TimelineEnd(const Timeline& timeline) { return SceneEnd(timeline, timeline.sceneCount - 1); }
 
 int32_t SceneTrackCount(const Timeline& timeline, int32_t scene) {
   return timeline.sceneTracks[2 * scene + 1];
@@ -55,7 +56,7 @@ void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, Tr
     for (int32_t c = 0; c < components && c < 4; ++c) {
       state.TrackValues[i][c] = EvaluateCurve(timeline.keyPool, track[2 + 2 * c], track[3 + 2 * c], localBeat);
     }
-    const char* name = StringTable[track[0]];
+    const char* name = timeline.names[track[0]];
     if (strcasecmp(name, "uOrigin") == 0) ApplyOrigin(state.ViewMatrix, state.TrackValues[i]);
     if (strcasecmp(name, "uAngles") == 0) ApplyAngles(state.ViewMatrix, state.TrackValues[i]);
   }

@@ -25,6 +25,9 @@ struct Timeline {
   const int32_t* sceneTracks;   // word offset of the first record, track count
   const int32_t* trackWords;
   const float* keyPool;
+  // The names the records' first words index (the string table): a track
+  // named "uOrigin" or "uAngles" moves the camera.
+  const char* const* names;
 };
 
 extern const Timeline ProductionTimeline;
@@ -53,3 +56,6 @@ const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track
 int32_t SceneTrackCount(const Timeline& timeline, int32_t scene);
 float SceneStart(const Timeline& timeline, int32_t scene);
 float SceneEnd(const Timeline& timeline, int32_t scene);
+// Where the timeline ends: the last scene's end, the first beat that shows
+// nothing.
+float TimelineEnd(const Timeline& timeline);

@@ -26,13 +26,15 @@
 #include <string>
 #include <vector>
 
+#include "data/production.h"
+#include "engine/engine.h"
+#include "engine/loading.h"
+#include "engine/loading_screen.h"
+#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
-#include "host/command_line.h"
-#include "host/engine.h"
-#include "host/loading_screen.h"
-#include "host/program_assembly.h"
+#include "modes/option_values.h"
 #include "platform/cpu_clock.h"
 #include "platform/headless.h"
 
@@ -66,57 +68,51 @@ float MiddleBeat(const Timeline& timeline, int scene) {
   return std::floor((SceneStart(timeline, scene) + SceneEnd(timeline, scene)) / 2);
 }
 
-void PrepareEngine(Engine& engine, int width, int height) {
+int Startup(int width, int height) {
+  const Clock::time_point processStart = Clock::now();
+  static Engine engine;
   engine.render.ScreenWidth = width;
   engine.render.ScreenHeight = height;
   engine.render.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
   CompileLoader(engine);
-}
-
-int Startup(int width, int height) {
-  const Clock::time_point processStart = Clock::now();
-  static Engine engine;
+  // llvmpipe gives the first timer query of a context that has drawn nothing
+  // a start of 0, and so the time since boot: the loading bar draws first,
+  // as in the player.
+  DrawLoader(engine, 0.0f);
+  glFinish();
+  const double contextMs = MsSince(processStart);
   static PassProfiler profiler;
   InitProfiler(profiler, ProductionTimeline.sceneCount);
-  PrepareEngine(engine, width, height);
-  const double contextMs = MsSince(processStart);
+  engine.render.profiler = &profiler;
 
   std::printf("OpenGL: %s, %s\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   std::printf("| step | ms |\n|---|---:|\n");
   std::printf("| context and loading-bar program | %.1f |\n", contextMs);
-  double compileMs = 0;
-  for (int k = 0; k < ProgramCount; ++k) {
+  // The loading's own steps, one program at a time so that each compile
+  // has a time of its own.
+  Loading loading = StartLoading(false);
+  LoadStep step;
+  double compileMs = 0, precalcMs = 0;
+  for (;;) {
     const Clock::time_point start = Clock::now();
-    engine.render.Programs[k] = CompileRecipe(k);
+    if (!RunLoadStep(engine, loading, step)) break;
     glFinish();
     const double ms = MsSince(start);
-    compileMs += ms;
-    std::printf("| compile program %d | %.1f |\n", k, ms);
+    switch (step.kind) {
+      case LoadStepKind::Program:
+        compileMs += ms;
+        std::printf("| compile program %d | %.1f |\n", step.program, ms);
+        if (step.program == ProgramCount - 1) std::printf("| **all 22 compiles** | **%.1f** |\n", compileMs);
+        break;
+      case LoadStepKind::RenderTargets: std::printf("| render targets | %.1f |\n", ms); break;
+      case LoadStepKind::Precalc: precalcMs = ms; break;
+    }
   }
-  std::printf("| **all 22 compiles** | **%.1f** |\n", compileMs);
-
-  Clock::time_point start = Clock::now();
-  const std::string problem = CreateRenderTargets(engine.render);
-  glFinish();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
+  if (!step.problem.empty()) {
+    std::fprintf(stderr, "beatmarch_bench: %s\n", step.problem.c_str());
     return 1;
   }
-  std::printf("| render targets | %.1f |\n", MsSince(start));
-
-  // llvmpipe gives the first timer query of a context that has drawn nothing
-  // a start of 0, and so the time since boot: draw once first, as the
-  // loading screen does in the player.
-  glBindFramebuffer(GL_FRAMEBUFFER, engine.render.ScreenFramebuffer);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glFinish();
-
-  engine.render.profiler = &profiler;
-  start = Clock::now();
-  RenderFrame(engine.render, 0.0f, 0.0f, true);
-  glFinish();
-  const double precalcMs = MsSince(start);
   FinishProfile(profiler);
   const FrameGroupStats& precalc = profiler.groups[PrecalcGroup];
   std::printf("| precalc frame (wall clock) | %.1f |\n", precalcMs);
@@ -132,7 +128,7 @@ int Startup(int width, int height) {
   std::printf("| of which its spot lists (GPU) | %.1f |\n", spotListsMs);
   std::printf("| of which noise-texture generator (GPU) | %.1f |\n", precalc.passes[1].MeanMs());
 
-  start = Clock::now();
+  const Clock::time_point start = Clock::now();
   RenderFrame(engine.render, 0.0f, 0.0f, false);
   glFinish();
   std::printf("| first frame, beat 0 | %.1f |\n", MsSince(start));
@@ -143,14 +139,10 @@ int Startup(int width, int height) {
 
 int Frames(int width, int height, int runs) {
   static Engine engine;
-  PrepareEngine(engine, width, height);
-  for (int k = 0; k < ProgramCount; ++k) engine.render.Programs[k] = CompileRecipe(k);
-  const std::string problem = CreateRenderTargets(engine.render);
-  if (!problem.empty()) {
+  if (const std::string problem = LoadOffScreen(engine, width, height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
     return 1;
   }
-  RenderFrame(engine.render, 0.0f, 0.0f, true);
   glFinish();
 
   static PassProfiler profiler;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data/production.h"
 #include "platform/child_process.h"
 #include "platform/output_file.h"
 #include "platform/stop_signals.h"
@@ -29,9 +30,8 @@
 namespace {
 
 constexpr int Failed = 1, BadCommandLine = 2, StoppedBySignal = 128;
-// The soundtrack's tempo, written out rather than taken from the engine's
-// beat clock: the track is there to check that clock, not to repeat it.
-constexpr double BeatsPerMinute = 146;
+// The clicks fall on the production's tempo exactly (BeatsPerMinute, in
+// doubles), not on the engine's 32-bit clock: they are there to check it.
 constexpr int BeatsPerBar = 4;
 constexpr int SampleRate = 44100;
 constexpr double FullScale = 32767;
@@ -59,7 +59,7 @@ constexpr ClickSound Sounds[] = {
 double BeatSeconds(int beat) { return beat * 60.0 / BeatsPerMinute; }
 
 int TimelineBeats(const Timeline& timeline) {
-  return int(std::lround(SceneEnd(timeline, timeline.sceneCount - 1)));
+  return int(std::lround(TimelineEnd(timeline)));
 }
 
 // The beats on which the picture shows another scene than on the beat before,

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "timeline/timeline_builder.h"
+#include "data/timeline_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

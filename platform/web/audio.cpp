@@ -62,6 +62,16 @@ void PlayChannel(Channel* channel, double fromSeconds) {
   if (channel) PlayMusicElement(channel->element, fromSeconds);
 }
 
+void StopChannel(Channel* channel) {
+  if (channel) StopMusicElement(channel->element);
+}
+
+// The page's element does not say which sample the device plays: the
+// beats follow the clock.
+double ChannelSeconds(Channel*) { return -1; }
+
+bool ChannelEnded(Channel*) { return false; }
+
 void FreeChannel(Channel* channel) {
   if (!channel) return;
   StopMusicElement(channel->element);

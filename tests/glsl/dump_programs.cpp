@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "graph/render_targets.h"
-#include "host/glsl_dialect.h"
-#include "host/loading_screen.h"
-#include "host/program_assembly.h"
+#include "engine/glsl_dialect.h"
+#include "engine/loading_screen.h"
+#include "engine/program_assembly.h"
 
 namespace {
 

@@ -11,9 +11,12 @@
 #include <string>
 
 #include "graph/pass_executor.h"
-#include "host/engine.h"
-#include "host/offline.h"
-#include "host/loading_screen.h"
+#include "data/production.h"
+#include "engine/engine.h"
+#include "engine/loading.h"
+#include "engine/replay.h"
+#include "engine/loading.h"
+#include "engine/loading_screen.h"
 #include "platform/headless.h"
 
 namespace {

@@ -1,0 +1,134 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "modes/option_values.h"
+
+namespace {
+
+constexpr int BadCommandLine = 2;
+
+// "408", "146": whole numbers as the help and messages write them.
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv) {
+  const std::string endBeat = Number(TimelineEnd(ProductionTimeline));
+  const std::string productionSize = std::to_string(ProductionWidth) + "x" + std::to_string(ProductionHeight);
+  CLI::App app{"beatmarch: " + endBeat + " beats of raymarched worlds cut to a " + Number(BeatsPerMinute) +
+               " BPM soundtrack.\nWithout options it plays full screen at " + productionSize + " with \"" +
+               ProductionMusic + "\" from the working directory;\nEscape ends it."};
+  app.name("beatmarch");
+  std::string size, frame, tracks, start, speed;
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+
+  app.add_flag("--windowed", options.windowed, "Play in a window instead of full screen");
+  auto* sizeOption = app.add_option("--size", size, "Screen size WxH for everything (default " + productionSize + ")");
+  auto* frameOption = app.add_option("--frame", frame, "Render the frame at this global beat headless and exit");
+  auto* outOption = app.add_option("--out", options.out, "PNG file for --frame");
+  auto* tracksOption = app.add_option("--tracks", tracks, "Print the scene and track values at this beat and exit");
+  auto* startOption = app.add_option("--start", start, "Begin playing at this beat");
+  auto* speedOption = app.add_option("--speed", speed, "Run time this many times faster (music plays only at 1)");
+  auto* profileOption = app.add_flag("--profile", options.profile,
+                                     "Time every pass on the GPU and the host per frame; print a table at exit");
+  auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
+  auto* musicOption = app.add_option("--music", options.music, std::string("The music file (default ") + ProductionMusic + " in the working folder)");
+  std::string clock;
+  auto* devOption = app.add_flag("--dev", "Development mode: Space pauses, Left/Right seek a beat (Shift: four), "
+                                          "Page Up/Down jump to scene starts, Home restarts, L loops the scene");
+  auto* shadersOption = app.add_option("--shaders", options.shaders,
+                                       "With --dev: read the GLSL fragments from this folder (the repository's "
+                                       "shaders/) and rebuild the programs when a fragment file changes");
+  auto* clockOption = app.add_option("--clock", clock, "tick (default) or audio: what moves the beats while playing")
+                          ->check(CLI::IsMember({"tick", "audio"}));
+  std::string fps, from, to, shard;
+  auto* exportOption = app.add_option(
+      "--export", options.exportOut,
+      "Render frames headless at --fps: into this folder as NNNNNN.png (the global frame index), or into a video "
+      "when the name ends in .mp4 or .mkv (through ffmpeg, music muxed in)");
+  auto* fpsOption = app.add_option("--fps", fps, "Frames per second of --export, 1 to 1000: frame k shows second k/fps");
+  auto* fromOption = app.add_option("--from", from, "--export only frames at or after this beat (default 0)");
+  auto* toOption = app.add_option("--to", to, "--export only frames before this beat (default " + endBeat + ", the end)");
+  auto* shardOption = app.add_option("--shard", shard,
+                                     "I/N: --export the I-th of N contiguous parts of the frames (into a folder); "
+                                     "frames already there are skipped");
+  profileOption->excludes(tracksOption);
+  profileCsvOption->excludes(tracksOption);
+  frameOption->needs(outOption);
+  outOption->needs(frameOption);
+  frameOption->excludes(tracksOption);
+  for (auto* playOnly : {startOption, speedOption}) {
+    playOnly->excludes(frameOption);
+    playOnly->excludes(tracksOption);
+  }
+  app.get_option("--windowed")->excludes(frameOption)->excludes(tracksOption);
+  exportOption->needs(fpsOption);
+  for (auto* exportOnly : {fpsOption, fromOption, toOption, shardOption}) exportOnly->needs(exportOption);
+  for (auto* other : {frameOption, tracksOption, startOption, speedOption, app.get_option("--windowed")}) {
+    exportOption->excludes(other);
+  }
+  musicOption->excludes(frameOption)->excludes(tracksOption);
+  shadersOption->needs(devOption);
+  for (auto* offline : {frameOption, tracksOption, exportOption}) {
+    devOption->excludes(offline);
+    clockOption->excludes(offline);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::printf("%s", app.help().c_str());
+    parsed.exitCode = 0;
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    // The parser quotes what it could not take: shown whole, on one line.
+    std::fprintf(stderr, "beatmarch: %s (see --help)\n", Printable(e.what()).c_str());
+    parsed.exitCode = BadCommandLine;
+    return parsed;
+  }
+
+  if (profileCsvOption->count()) options.profile = true;
+  if (devOption->count()) options.mode = RunMode::Dev;
+  options.audioClock = clock == "audio";
+  std::string error;
+  if (sizeOption->count()) error = CheckSize("--size", size, options.width, options.height);
+  if (error.empty() && frameOption->count()) {
+    options.mode = RunMode::Frame;
+    error = CheckBeat("--frame", frame, options.beat);
+  }
+  if (error.empty() && tracksOption->count()) {
+    options.mode = RunMode::Tracks;
+    error = CheckBeat("--tracks", tracks, options.beat);
+  }
+  if (error.empty() && exportOption->count()) {
+    options.mode = RunMode::Export;
+    error = CheckFps("--fps", fps, options.fps);
+  }
+  if (error.empty() && fromOption->count()) error = CheckBeat("--from", from, options.fromBeat);
+  if (error.empty() && toOption->count()) error = CheckEndBeat("--to", to, options.toBeat);
+  if (error.empty() && options.fromBeat >= options.toBeat) {
+    error = "--from " + (from.empty() ? "0" : from) + " does not lie before --to " + (to.empty() ? endBeat : to);
+  }
+  if (error.empty() && shardOption->count()) {
+    if (!ParseShard(shard, options.shardIndex, options.shardCount)) {
+      error = "--shard: \"" + Printable(shard) + "\" is not I/N with 1 <= I <= N <= 100000";
+    } else if (IsVideoName(options.exportOut)) {
+      error = "--shard exports into a folder of PNGs, not into a video (join the folder afterwards)";
+    }
+  }
+  if (error.empty() && startOption->count()) error = CheckBeat("--start", start, options.startBeat);
+  if (error.empty() && speedOption->count()) error = CheckSpeed("--speed", speed, options.speed);
+  if (!error.empty()) {
+    std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
+    parsed.exitCode = BadCommandLine;
+  }
+  return parsed;
+}

@@ -1,0 +1,194 @@
+#include "data/timeline_builder.h"
+
+#include <cstdio>
+#include <map>
+
+#include "data/render_graph.h"
+#include "data/string_table.h"
+#include "timeline/timeline.h"
+
+Keys::Keys(float time, float value) { curve.keys.push_back({time, value, 0, 0}); }
+
+Keys& Keys::Hermite(float time, float value, float m0, float m1) {
+  Key& from = curve.keys.back();
+  from.m0 = m0;
+  from.m1 = m1;
+  curve.keys.push_back({time, value, 0, 0});
+  return *this;
+}
+
+Keys& Keys::Linear(float time, float value) {
+  const float rise = value - curve.keys.back().value;
+  return Hermite(time, value, rise, rise);
+}
+
+Keys& Keys::Eased(float time, float value) { return Hermite(time, value, 0, 0); }
+
+Keys& Keys::EaseIn(float time, float value) {
+  const float rise = value - curve.keys.back().value;
+  return Hermite(time, value, 0, rise + rise);
+}
+
+Keys& Keys::EaseOut(float time, float value) {
+  const float rise = value - curve.keys.back().value;
+  return Hermite(time, value, rise + rise, 0);
+}
+
+Keys& Keys::Hold(float time, float value) { return Hermite(time, value, StepMarker, 0); }
+
+Keys& Keys::Stay(float time) { return Hold(time, curve.keys.back().value); }
+
+Keys& Keys::Decay(float time, float value) {
+  return Hermite(time, value, value - curve.keys.back().value, 0);
+}
+
+Keys& Keys::Pulse(float hit, float length, float peak, float rest) {
+  return Hold(hit, peak).Decay(hit + length, rest);
+}
+
+Keys& Keys::Pulses(const std::vector<float>& hits, float length, float peak, float rest) {
+  for (float hit : hits) Pulse(hit, length, peak, rest);
+  return *this;
+}
+
+Keys& Keys::Bob(float until, float halfPeriod, float low, float high) {
+  float target = curve.keys.back().value == high ? low : high;
+  while (curve.keys.back().time < until) {
+    Eased(curve.keys.back().time + halfPeriod, target);
+    target = target == high ? low : high;
+  }
+  return *this;
+}
+
+Curve Constant(float value) { return Keys(0, value); }
+
+Keys Pulses(const std::vector<float>& hits, float length, float peak, float rest) {
+  Keys keys(hits.front(), peak);
+  keys.Decay(hits.front() + length, rest);
+  for (size_t i = 1; i < hits.size(); ++i) keys.Pulse(hits[i], length, peak, rest);
+  return keys;
+}
+
+TrackSource Track(const char* name, std::initializer_list<Curve> components) {
+  return {name, std::vector<Curve>(components)};
+}
+
+namespace {
+
+int32_t UniformNameIndex(const std::string& name) {
+  for (int32_t i = 0; i < StringCount; ++i) {
+    if (name == StringTable[i]) return i;
+  }
+  return -1;
+}
+
+std::string Where(size_t scene, const std::string& track) {
+  return "scene " + std::to_string(scene) + ", track " + track + ": ";
+}
+
+std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
+  const SceneSource& scene = scenes[m];
+  const float expectedStart = m == 0 ? 0.0f : scenes[m - 1].end;
+  if (scene.start != expectedStart) return "scene " + std::to_string(m) + " does not start where the previous one ends";
+  if (!(scene.end > scene.start)) return "scene " + std::to_string(m) + " is empty";
+  if (scene.passList != PassListA && scene.passList != PassListB && scene.passList != PassListC) {
+    return "scene " + std::to_string(m) + " names no pass list";
+  }
+  if (scene.tracks.size() > MaxSceneTracks) return "scene " + std::to_string(m) + " has more than 12 tracks";
+  for (const TrackSource& track : scene.tracks) {
+    if (UniformNameIndex(track.name) < 0) return Where(m, track.name) + "no such uniform name in the string table";
+    if (track.components.empty() || track.components.size() > 4) return Where(m, track.name) + "needs 1 to 4 components";
+    for (const Curve& curve : track.components) {
+      if (curve.keys.empty()) return Where(m, track.name) + "a curve has no keys";
+      for (size_t k = 1; k < curve.keys.size(); ++k) {
+        if (!(curve.keys[k].time > curve.keys[k - 1].time)) return Where(m, track.name) + "key times must increase";
+      }
+    }
+  }
+  return "";
+}
+
+// Appends a curve to the pool unless the same keys are there already; returns
+// its (offset, count) reference.
+std::pair<int32_t, int32_t> PoolCurve(const Curve& curve, std::vector<float>& pool,
+                                      std::map<std::vector<float>, int32_t>& known) {
+  std::vector<float> floats;
+  for (const Key& key : curve.keys) floats.insert(floats.end(), {key.time, key.value, key.m0, key.m1});
+  const int32_t count = static_cast<int32_t>(floats.size());
+  auto found = known.find(floats);
+  if (found != known.end()) return {found->second, count};
+  const int32_t offset = static_cast<int32_t>(pool.size()) - 1;  // the first key sits one float after it
+  pool.insert(pool.end(), floats.begin(), floats.end());
+  known.emplace(floats, offset);
+  return {offset, count};
+}
+
+void AppendFloats(std::string& out, const char* name, const std::vector<float>& values) {
+  out += "static const float " + std::string(name) + "[] = {\n";
+  char number[64];
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::snprintf(number, sizeof number, "%af,%s", static_cast<double>(values[i]), i % 6 == 5 ? "\n" : " ");
+    out += number;
+  }
+  out += "};\n";
+}
+
+void AppendInts(std::string& out, const char* name, const std::vector<int32_t>& values, size_t perLine) {
+  out += "static const int32_t " + std::string(name) + "[] = {\n";
+  for (size_t i = 0; i < values.size(); ++i) {
+    out += std::to_string(values[i]) + (i % perLine == perLine - 1 ? ",\n" : ", ");
+  }
+  out += "};\n";
+}
+
+}  // namespace
+
+PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string& error) {
+  PackedTimeline packed;
+  for (size_t m = 0; m < scenes.size(); ++m) {
+    error = CheckScene(scenes, m);
+    if (!error.empty()) return {};
+  }
+  packed.keyPool.assign(PassConstantValues, PassConstantValues + PassConstantValueCount);
+  std::map<std::vector<float>, int32_t> known;
+  for (const SceneSource& scene : scenes) {
+    packed.sceneBeats.insert(packed.sceneBeats.end(), {scene.start, scene.end});
+    packed.scenePassLists.push_back(scene.passList);
+    packed.sceneTracks.push_back(static_cast<int32_t>(packed.trackWords.size()));
+    packed.sceneTracks.push_back(static_cast<int32_t>(scene.tracks.size()));
+    for (const TrackSource& track : scene.tracks) {
+      std::vector<int32_t> record(TrackWords, 0);
+      record[0] = UniformNameIndex(track.name);
+      record[1] = static_cast<int32_t>(track.components.size());
+      for (size_t c = 0; c < track.components.size(); ++c) {
+        auto [offset, count] = PoolCurve(track.components[c], packed.keyPool, known);
+        record[2 + 2 * c] = offset;
+        record[3 + 2 * c] = count;
+      }
+      packed.trackWords.insert(packed.trackWords.end(), record.begin(), record.end());
+    }
+  }
+  return packed;
+}
+
+Timeline ViewOf(const PackedTimeline& packed) {
+  return {int32_t(packed.scenePassLists.size()), packed.sceneBeats.data(), packed.scenePassLists.data(),
+          packed.sceneTracks.data(), packed.trackWords.data(), packed.keyPool.data(), StringTable};
+}
+
+std::string PackedTimelineSource(const PackedTimeline& packed) {
+  std::string out =
+      "// Generated by tools/pack_timeline from data/timeline_source.cpp: edit that file.\n"
+      "#include \"data/string_table.h\"\n"
+      "#include \"timeline/timeline.h\"\n\n";
+  AppendFloats(out, "SceneBeats", packed.sceneBeats);
+  AppendInts(out, "ScenePassLists", packed.scenePassLists, 10);
+  AppendInts(out, "SceneTracks", packed.sceneTracks, 10);
+  AppendInts(out, "TrackRecords", packed.trackWords, TrackWords);
+  AppendFloats(out, "KeyPool", packed.keyPool);
+  out += "\nconst Timeline ProductionTimeline = {" + std::to_string(packed.scenePassLists.size()) +
+         ", SceneBeats, ScenePassLists, SceneTracks, TrackRecords, KeyPool, StringTable};\n";
+  out += "const int32_t ProductionKeyPoolSize = " + std::to_string(packed.keyPool.size()) + ";\n";
+  out += "const int32_t ProductionTrackWordCount = " + std::to_string(packed.trackWords.size()) + ";\n";
+  return out;
+}

@@ -1,0 +1,37 @@
+// The engine: the demo's render graph loaded and played, whatever mode runs
+// it. This header holds its state and how a rendered frame reaches the
+// screen; the other headers of engine/ say how it loads (loading.h), how a
+// jump rebuilds what playing leaves in the programs (replay.h), and how
+// frames follow a clock in real time (playback.h).
+//
+// Order of use: a GL context (a window, or headless), LoadEverything or the
+// loading steps, then frames: ChooseScreenTarget, RenderFrame (graph/), and
+// ShowFrame, which PlayFrameAt does in one call.
+#pragma once
+#include "platform/gl.h"
+
+#include "graph/render_state.h"
+
+struct Window;
+
+// Everything the demo keeps between calls: the render graph's state, the
+// window it shows in, and the loading bar. One instance lives for the whole
+// run; tests make their own.
+struct Engine {
+  RenderState render;
+  Window* window = nullptr;  // null when rendering headless: nothing to swap
+  // Target 0 while the window's drawable differs from the render size: the
+  // picture is rendered here and scaled into the window. Made when first needed.
+  GLuint ScaledScreenFramebuffer = 0;
+
+  GLuint LoaderProgram = 0;
+  float LoadProgress = 0.0f;
+};
+
+// Before drawing into target 0 in a window: the window itself when its
+// drawable has the render size, the scaled screen framebuffer otherwise.
+// Headless, target 0 stays the off-screen screen.
+void ChooseScreenTarget(Engine& engine);
+// Shows what target 0 holds: scaled into the window when the picture was
+// rendered off screen, then swapped. Headless, nothing to do.
+void ShowFrame(Engine& engine);

@@ -1,0 +1,91 @@
+#include "engine/loading.h"
+
+#include <chrono>
+#include <thread>
+
+#include "data/render_graph.h"
+#include "engine/engine.h"
+#include "engine/loading_screen.h"
+#include "engine/program_assembly.h"
+#include "engine/replay.h"
+#include "graph/pass_executor.h"
+#include "graph/render_targets.h"
+
+namespace {
+
+static_assert(ProgramCount <= int(sizeof Loading::finished), "Loading keeps a flag per program");
+
+// Programs compiling at once when the driver compiles in the background.
+constexpr int ProgramsInFlight = 4;
+
+// Keeps a few programs compiling ahead and returns the first that
+// completes. Without background compiles a program is complete once
+// created: the programs then compile one after another, in order.
+int FinishNextProgram(Engine& engine, Loading& loading) {
+  GLuint* programs = engine.render.Programs;
+  for (;;) {
+    const int inFlight = loading.programsStarted - loading.programsFinished;
+    if (loading.programsStarted < ProgramCount && (inFlight == 0 || (loading.parallel && inFlight < ProgramsInFlight))) {
+      programs[loading.programsStarted] = StartRecipe(loading.programsStarted, StringTable);
+      ++loading.programsStarted;
+      continue;
+    }
+    for (int k = 0; k < loading.programsStarted; ++k) {
+      if (loading.finished[k] || (loading.parallel && !ProgramCompleted(programs[k]))) continue;
+      loading.finished[k] = true;
+      ++loading.programsFinished;
+      FinishProgram(programs[k], ProgramName(k).c_str());
+      return k;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+Loading StartLoading(bool parallel) {
+  Loading loading;
+  loading.parallel = parallel && StartParallelCompiles();
+  return loading;
+}
+
+int LoadStepCount() { return ProgramCount + 2; }
+
+bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
+  step = LoadStep();
+  if (loading.programsFinished < ProgramCount) {
+    step.kind = LoadStepKind::Program;
+    step.program = FinishNextProgram(engine, loading);
+    return true;
+  }
+  if (!loading.targetsMade) {
+    step.kind = LoadStepKind::RenderTargets;
+    step.problem = CreateRenderTargets(engine.render);
+    loading.targetsMade = step.problem.empty();
+    return loading.targetsMade;
+  }
+  if (!loading.precalcDrawn) {
+    step.kind = LoadStepKind::Precalc;
+    RenderFrame(engine.render, 0.0f, 0.0f, true);
+    NoteLoadedState(engine.render);
+    loading.precalcDrawn = true;
+    return true;
+  }
+  return false;
+}
+
+std::string LoadEverything(Engine& engine, void (*afterStep)(Engine& engine)) {
+  Loading loading = StartLoading(true);
+  LoadStep step;
+  while (RunLoadStep(engine, loading, step)) afterStep(engine);
+  return step.problem;
+}
+
+std::string LoadOffScreen(Engine& engine, int width, int height) {
+  engine.render.ScreenWidth = width;
+  engine.render.ScreenHeight = height;
+  engine.render.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
+  CompileLoader(engine);
+  AdvanceLoadingBar(engine);
+  return LoadEverything(engine, AdvanceLoadingBar);
+}

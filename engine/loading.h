@@ -1,0 +1,54 @@
+// Loading, as a sequence of steps: every program compiled (a step each), the
+// render targets made, and the precalc frame drawn, which fills every
+// off-screen target and ends with the loaded state noted (replay.h). A
+// caller runs the steps in a loop (the desktop, with the loading bar after
+// each), one per display frame (the browser), or timed one by one (the
+// benchmark); it knows what each did from the step's kind.
+//
+// Where the driver compiles in the background, a few programs compile at
+// once and a program step ends with whichever completes first; otherwise
+// each program step compiles one program.
+#pragma once
+#include <string>
+
+struct Engine;
+
+enum class LoadStepKind { Program, RenderTargets, Precalc };
+
+struct Loading {
+  bool parallel = false;   // programs compile in the background, a few at a time
+  int programsStarted = 0;
+  int programsFinished = 0;
+  bool finished[32] = {};  // by program, once it is complete
+  bool targetsMade = false;
+  bool precalcDrawn = false;
+};
+
+// Loading from its first step; `parallel` where the driver may compile in
+// the background (it is asked then).
+Loading StartLoading(bool parallel);
+
+struct LoadStep {
+  LoadStepKind kind;
+  int program = -1;     // the program a Program step completed
+  std::string problem;  // the step failed: why (the render targets could not be made)
+};
+// Runs the next step into `step`. False once nothing is left to do, or
+// after a step failed (its problem is then in `step`), and loading stops.
+bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step);
+// The number of steps a whole loading takes.
+int LoadStepCount();
+
+// Every step in turn, `afterStep` after each that succeeded. Empty when
+// done; otherwise why the render targets could not be made, and nothing is
+// rendered.
+std::string LoadEverything(Engine& engine, void (*afterStep)(Engine& engine));
+
+// In a current context: an off-screen screen of `width` x `height`, the
+// loading bar's program, and everything loaded into it, the bar advanced
+// after each step as in a window. Empty when done; otherwise why not.
+std::string LoadOffScreen(Engine& engine, int width, int height);
+// A headless context first (not in the browser), and the size held to what
+// the driver can render. Empty when done; otherwise the one line that says
+// why not.
+std::string LoadHeadless(Engine& engine, int width, int height);

@@ -1,0 +1,87 @@
+#include "engine/playback.h"
+
+#include "data/production.h"
+#include "engine/engine.h"
+#include "engine/loading_screen.h"
+#include "engine/replay.h"
+#include "graph/pass_executor.h"
+#include "platform/audio.h"
+#include "platform/window.h"
+
+namespace {
+
+bool MusicShouldPlay(const Playback& playback) {
+  return playback.transport.playing && playback.transport.speed == 1.0;
+}
+
+// The music at the picture's beat while the transport plays at normal
+// speed (at any other it would only drift away from the picture); stopped
+// otherwise.
+void FollowWithMusic(Playback& playback, double beat) {
+  playback.musicPlaying = MusicShouldPlay(playback);
+  if (playback.musicPlaying) {
+    PlayChannel(playback.music, beat / BeatsPerSecond);
+  } else {
+    StopChannel(playback.music);
+  }
+}
+
+}  // namespace
+
+double ReadTickClock(TickClock& clock) {
+  const uint32_t tick = TickMilliseconds();
+  if (clock.started) clock.ms += double(uint32_t(tick - clock.lastTick));
+  clock.started = true;
+  clock.lastTick = tick;
+  return clock.ms;
+}
+
+double PlaybackMs(Playback& playback) {
+  if (playback.fakeClock) return playback.fakeClock(playback.fakeClockData);
+  return ReadTickClock(playback.ticks);
+}
+
+void StartPlayback(Playback& playback, double beat, double speed) {
+  Transport& transport = playback.transport;
+  transport = StartTransport(*playback.engine->render.timeline, beat, speed, PlaybackMs(playback));
+  JumpTo(playback.engine->render, transport.anchorBeat);
+  // The clock starts once the replay is done, with the music.
+  transport.anchorMs = PlaybackMs(playback);
+  FollowWithMusic(playback, transport.anchorBeat);
+  AdvanceLoadingBar(*playback.engine);
+}
+
+double AdvancePlayback(Playback& playback) {
+  Transport& transport = playback.transport;
+  const double nowMs = PlaybackMs(playback);
+  // A jump restarts the music at the new beat: the position it reports
+  // until then is the old one.
+  if (playback.musicMovesClock && transport.playing && !transport.jumped && !ChannelEnded(playback.music)) {
+    if (const double musicSeconds = ChannelSeconds(playback.music); musicSeconds >= 0) {
+      FollowMusic(transport, musicSeconds, nowMs);
+    }
+  }
+  const double beat = CurrentBeat(transport, nowMs);
+  const bool jumped = TakeJump(transport);
+  if (jumped) JumpTo(playback.engine->render, beat);
+  if (jumped || MusicShouldPlay(playback) != playback.musicPlaying) FollowWithMusic(playback, beat);
+  playback.beat = beat;
+  return beat;
+}
+
+bool RenderFrameAt(Engine& engine, double beat) {
+  ChooseScreenTarget(engine);
+  return RenderFrame(engine.render, float(beat / BeatsPerSecond), float(beat), false);
+}
+
+bool PlayFrameAt(Engine& engine, double beat) {
+  if (!RenderFrameAt(engine, beat)) return false;
+  ShowFrame(engine);
+  return true;
+}
+
+bool PlayFrame(Playback& playback) {
+  const double beat = AdvancePlayback(playback);
+  if (playback.endsAfterLastBeat && playback.transport.ended) return false;
+  return PlayFrameAt(*playback.engine, beat);
+}

@@ -1,0 +1,107 @@
+#include "engine/program_assembly.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "engine/glsl_dialect.h"
+#include "graph/render_targets.h"
+
+namespace {
+
+GLuint StartProgram(const std::vector<std::string>& fragments, unsigned clampedUnits) {
+  const std::vector<std::string> sources = ForThisDriver(fragments, clampedUnits);
+  std::vector<const char*> texts;
+  for (const std::string& source : sources) texts.push_back(source.c_str());
+  return StartFragmentProgram(int(texts.size()), texts.data());
+}
+
+bool Uses(const ProgramRecipe& recipe, int32_t fragment) {
+  for (int i = 0; i < recipe.count; ++i)
+    if (SourceRecipe[recipe.first + i] == fragment) return true;
+  return false;
+}
+
+bool Named(const char* name) {
+  for (int i = 0; i < StringCount; ++i)
+    if (std::strcmp(StringTable[i], name) == 0) return true;
+  return false;
+}
+
+// Tracks and pass constants name their uniforms by string-table index, so a
+// uniform the table has no entry for is never sent and keeps its default for
+// good. The depth of field's four focus settings are such uniforms today
+// (all 0, so both of its passes copy); compiled as constants, the gathers
+// the driver would otherwise run under a false condition drop out.
+bool DofFocusFixed() {
+  for (const char* name : {"uSharpDist", "uSharpRange", "uBlurFalloff", "uMaxBlur"})
+    if (Named(name)) return false;
+  return true;
+}
+
+std::string RecipeSettings(int program) {
+  const bool dof = Uses(ProgramRecipes[program], DofLibraryFragment);
+  return dof && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
+}
+
+}  // namespace
+
+std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
+  std::vector<RecipePiece> pieces;
+  for (int i = 0; i < recipe.count; ++i) {
+    const int32_t fragment = SourceRecipe[recipe.first + i];
+    pieces.push_back({strings[fragment], fragment, 1});
+  }
+  const std::string settings = RecipeSettings(program);
+  if (!settings.empty()) {
+    // The first fragment opens with its #version line, which must stay first.
+    RecipePiece& first = pieces[0];
+    const size_t lineEnd = first.text.find('\n') + 1;
+    const RecipePiece rest = {first.text.substr(lineEnd), first.fragment, 2};
+    first.text.resize(lineEnd);
+    pieces.insert(pieces.begin() + 1, {{settings, -1, 1}, rest});
+  }
+  return pieces;
+}
+
+std::vector<std::string> RecipeSources(int program, const char* const* strings) {
+  std::vector<std::string> sources;
+  for (RecipePiece& piece : RecipePieces(program, strings)) sources.push_back(std::move(piece.text));
+  return sources;
+}
+
+std::vector<std::string> RecipeSources(int program) { return RecipeSources(program, StringTable); }
+
+GLuint StartRecipe(int program, const char* const* strings) {
+  return StartProgram(RecipeSources(program, strings), NonRepeatingInputUnits(program));
+}
+
+bool ProgramLinked(GLuint program) {
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  // Where the driver's dialect has no initialisers, the host gives the values.
+  if (linked) SetUniformDefaults(program);
+  return linked == GL_TRUE;
+}
+
+GLuint CompileFragmentProgram(int count, const char* const* sources, const char* what) {
+  const GLuint program = StartProgram(std::vector<std::string>(sources, sources + count), 0);
+  FinishProgram(program, what);
+  return program;
+}
+
+GLuint CompileRecipe(int program) {
+  const GLuint handle = StartRecipe(program, StringTable);
+  FinishProgram(handle, ProgramName(program).c_str());
+  return handle;
+}
+
+std::string ProgramName(int program) { return "program " + std::to_string(program); }
+
+void FinishProgram(GLuint program, const char* what) {
+  if (ProgramLinked(program)) return;
+  std::fprintf(stderr, "beatmarch: %s failed to compile or link; its passes will draw nothing useful:\n%s\n", what,
+               ProgramLog(program).c_str());
+}

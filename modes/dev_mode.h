@@ -1,0 +1,27 @@
+// Development mode (--dev): the demo in a window or full screen with a
+// transport. Space pauses and resumes picture and music; Left and Right seek
+// one beat (four with Shift); Page Up and Page Down go to the previous and
+// next scene's start; Home goes back to the start; L loops the current scene.
+// The window's title shows the scene, its local beat, the global beat, the
+// frames per second, and "music ended" once the music has played to its end
+// (the beats go on by the clock from there). Playing stops at the last
+// beat, paused. Escape ends it.
+//
+// With --shaders DIR the GLSL fragments come from DIR (the repository's
+// shaders/ layout) and every program that uses a fragment is rebuilt between
+// two frames when its file changes (shader_reload.h), under a guard against
+// runaway programs and slow frames (rebuild_guard.h).
+//
+// It plays on the engine's playback driver: every jump is state-correct, and
+// the music starts again at the millisecond the picture is at.
+#pragma once
+#include <string>
+
+struct Options;
+struct Transport;
+
+// Returns only on failure to start: 1 (2 for a shader folder that will not do).
+int RunDevMode(const Options& options);
+
+// "beatmarch · scene 4 · 3.25 of 16 · beat 67.25 · 24.0 fps · paused · loop · music ended"
+std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, bool musicEnded);

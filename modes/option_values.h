@@ -1,0 +1,33 @@
+// The values the options take, read and checked the same way wherever they
+// come from: the desktop command line, or the browser page's URL.
+#pragma once
+#include <string>
+
+// Parsers for the option values; false when the text is not acceptable.
+bool ParseSize(const std::string& text, int& width, int& height);
+// A plain decimal: an optional sign, digits with at most one point, nothing
+// else (no spaces, exponents, hexadecimal, "inf" or "nan"). -0 reads as 0.
+bool ParseDecimal(const std::string& text, double& value);
+// "I/N" with 1 <= I <= N.
+bool ParseShard(const std::string& text, int& index, int& count);
+// The container --export writes, by the name's ending in any case: "mp4"
+// for .mp4, "matroska" for .mkv (ffmpeg's names); "" for any other name,
+// which is a folder of PNGs.
+std::string VideoContainer(const std::string& path);
+// True when --export writes a video rather than a folder of PNGs.
+bool IsVideoName(const std::string& path);
+
+// `text` as a message shows it: printable characters (UTF-8 included) as
+// they are, control characters and bytes that are not UTF-8 as \xNN, so
+// that a value is shown whole (a NUL would end it) and on one line.
+std::string Printable(const std::string& text);
+
+// Each check reads `text` into its value and returns the one line that says
+// what is wrong with it, naming `option`; empty when it is acceptable.
+std::string CheckSize(const std::string& option, const std::string& text, int& width, int& height);
+// A beat inside the timeline, [0, its end).
+std::string CheckBeat(const std::string& option, const std::string& text, double& beat);
+// The end of a range of beats, (0, the timeline's end].
+std::string CheckEndBeat(const std::string& option, const std::string& text, double& beat);
+std::string CheckFps(const std::string& option, const std::string& text, int& fps);
+std::string CheckSpeed(const std::string& option, const std::string& text, double& speed);

@@ -1,0 +1,35 @@
+// What a run is asked to do: the mode and its settings, as the command line
+// (cli/) reads them. Without options the demo runs as produced: full screen
+// at the production's size, from the start, at normal speed.
+#pragma once
+#include <string>
+
+#include "data/production.h"
+#include "timeline/timeline.h"
+
+enum class RunMode { Demo, Frame, Tracks, Export, Dev };
+
+struct Options {
+  RunMode mode = RunMode::Demo;
+  bool windowed = false;
+  int width = ProductionWidth;
+  int height = ProductionHeight;
+  double beat = 0;        // --frame or --tracks
+  std::string out;        // --frame's PNG
+  double startBeat = 0;   // --start
+  double speed = 1;       // --speed
+  bool profile = false;   // --profile, or --profile-csv
+  std::string profileCsv; // --profile-csv's file
+  std::string music = ProductionMusic;  // --music
+  bool audioClock = false;  // --clock audio: beats follow the music's position
+  std::string shaders;      // --dev --shaders: the GLSL fragments' folder
+
+  // --export: a folder of PNGs, or a video when the name ends in .mp4 or .mkv
+  // (in any case: VideoContainer).
+  std::string exportOut;
+  int fps = 0;            // --fps, 1 to 1000
+  double fromBeat = 0;    // --from: the first beat exported
+  double toBeat = TimelineEnd(ProductionTimeline);  // --to: exported beats lie before it
+  int shardIndex = 1;     // --shard I/N: the I-th (from 1) of N parts
+  int shardCount = 1;
+};

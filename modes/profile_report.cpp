@@ -1,0 +1,97 @@
+#include "modes/profile_report.h"
+
+#include "data/render_graph.h"
+#include "graph/pass_profiler.h"
+#include "graph/render_state.h"
+#include "modes/options.h"
+#include "platform/output_file.h"
+#include "timeline/timeline.h"
+
+namespace {
+
+std::string GroupName(const Timeline& timeline, int group) {
+  if (group == PrecalcGroup) return "precalc";
+  const int scene = group - 1;
+  char text[64];
+  std::snprintf(text, sizeof text, "scene %d (beats %g to %g)", scene, double(timeline.sceneBeats[2 * scene]),
+                double(timeline.sceneBeats[2 * scene + 1]));
+  return text;
+}
+
+double Share(double partMs, double wholeMs) { return wholeMs > 0 ? 100.0 * partMs / wholeMs : 0; }
+
+}  // namespace
+
+void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::FILE* out) {
+  std::fprintf(out, "profile: GPU time of every pass (GL timer queries) and the host's CPU time per frame, in ms\n");
+  for (size_t g = 0; g < profiler.groups.size(); ++g) {
+    const FrameGroupStats& group = profiler.groups[g];
+    if (group.gpu.count == 0) continue;
+    const double frameMs = group.gpu.MeanMs();
+    std::fprintf(out, "\n%s: %lld frames, GPU %.3f mean, %.3f worst; host CPU %.3f mean, %.3f worst (%.2f%%)\n",
+                 GroupName(timeline, int(g)).c_str(), static_cast<long long>(group.gpu.count), frameMs,
+                 group.gpu.worstMs, group.hostCpu.MeanMs(), group.hostCpu.worstMs,
+                 Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
+    std::fprintf(out, "  %4s %7s %6s %10s %10s %7s\n", "pass", "program", "target", "mean", "worst", "share");
+    for (int pass = 0; pass < PassCount; ++pass) {
+      const TimeStats& stats = group.passes[pass];
+      if (stats.count == 0) continue;
+      std::fprintf(out, "  %4d %7d %6d %10.3f %10.3f %6.2f%%\n", pass, int(Passes[pass].program),
+                   int(Passes[pass].target), stats.MeanMs(), stats.worstMs, Share(stats.MeanMs(), frameMs));
+    }
+  }
+}
+
+bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std::string& error) {
+  return WriteFileWhole(
+      path,
+      [&](std::FILE* file, std::string&) {
+        std::fprintf(file, "group,scene,row,pass,program,target,frames,mean_ms,worst_ms,share_percent\n");
+        for (size_t g = 0; g < profiler.groups.size(); ++g) {
+          const FrameGroupStats& group = profiler.groups[g];
+          if (group.gpu.count == 0) continue;
+          const std::string name = g == PrecalcGroup ? "precalc," : "scene," + std::to_string(g - 1);
+          const double frameMs = group.gpu.MeanMs();
+          const auto row = [&](const char* what, int pass, const TimeStats& stats, double share) {
+            if (pass < 0) {
+              std::fprintf(file, "%s,%s,,,,", name.c_str(), what);
+            } else {
+              std::fprintf(file, "%s,%s,%d,%d,%d,", name.c_str(), what, pass, int(Passes[pass].program),
+                           int(Passes[pass].target));
+            }
+            std::fprintf(file, "%lld,%.6f,%.6f,%.4f\n", static_cast<long long>(stats.count), stats.MeanMs(),
+                         stats.worstMs, share);
+          };
+          row("frame_gpu", -1, group.gpu, 100.0);
+          row("host_cpu", -1, group.hostCpu, Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
+          for (int pass = 0; pass < PassCount; ++pass) {
+            if (group.passes[pass].count > 0) {
+              row("pass", pass, group.passes[pass], Share(group.passes[pass].MeanMs(), frameMs));
+            }
+          }
+        }
+        return true;
+      },
+      error);
+}
+
+void ProfileWhenAsked(RenderState& render, const Options& options) {
+  if (!options.profile) return;
+  // One run profiles one engine.
+  static PassProfiler profiler;
+  InitProfiler(profiler, render.timeline->sceneCount);
+  render.profiler = &profiler;
+}
+
+bool ReportWhenAsked(const RenderState& render, const Options& options) {
+  if (!render.profiler) return true;
+  PassProfiler& profiler = *render.profiler;
+  FinishProfile(profiler);
+  PrintProfile(profiler, *render.timeline, stdout);
+  std::fflush(stdout);
+  if (options.profileCsv.empty()) return true;
+  std::string error;
+  if (WriteProfileCsv(profiler, options.profileCsv, error)) return true;
+  std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
+  return false;
+}

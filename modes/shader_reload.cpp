@@ -1,0 +1,260 @@
+#include "modes/shader_reload.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "data/render_graph.h"
+#include "graph/render_state.h"
+#include "engine/program_assembly.h"
+#include "graph/pass_executor.h"
+#include "platform/file_system.h"
+#include "platform/gl.h"
+#include "platform/regular_file.h"
+
+namespace {
+
+std::string FragmentPath(const ShaderFolder& folder, int file) { return folder.dir + "/" + FragmentFiles[file].path; }
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
+         a.inode == b.inode;
+}
+
+// Why a fragment file was not read, to follow its path in a sentence; empty
+// when it was.
+std::string ReadProblem(const FileReadResult& read) {
+  switch (read.status) {
+    case FileRead::Done: return "";
+    case FileRead::Missing: return "is gone or cannot be read";
+    case FileRead::NotRegular: return "is " + read.detail + ", not a regular file";
+    case FileRead::TooLarge:
+      return "is larger than " + std::to_string(FragmentByteLimit >> 20) + " MiB, too large for a fragment file";
+    case FileRead::Failed: return "cannot be read: " + read.detail;
+  }
+  return "cannot be read";
+}
+
+// Polls fragment file `file`: true when it was read and its text differs from
+// the one the programs were last built from, which it then replaces. A file
+// that cannot be taken keeps its last text and is reported once for each
+// new reason.
+bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierText) {
+  const std::string path = FragmentPath(folder, file);
+  const FileStamp stamp = StampOf(path);
+  FileStamp& seen = folder.stamps[file];
+  if (SameStamp(stamp, seen)) return false;
+  std::string text;
+  const std::string problem = ReadProblem(ReadRegularFile(path, FragmentByteLimit, text));
+  if (!problem.empty()) {
+    if (problem != folder.refused[file]) {
+      std::fprintf(stderr, "beatmarch: %s %s; its programs keep running as they are\n", path.c_str(),
+                   problem.c_str());
+    }
+    folder.refused[file] = problem;
+    // Anything but a regular file has the empty stamp and is not looked at
+    // again until that changes; a regular one is tried on every poll.
+    seen = FileStamp();
+    return false;
+  }
+  folder.refused[file].clear();
+  seen = stamp;
+  std::string& current = folder.strings[FragmentFiles[file].string];
+  if (text == current) return false;
+  earlierText = std::move(current);
+  current = std::move(text);
+  return true;
+}
+
+bool UsesChangedFragment(int program, const bool* changed) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
+  for (int i = 0; i < recipe.count; ++i)
+    if (changed[SourceRecipe[recipe.first + i]]) return true;
+  return false;
+}
+
+int FileOfString(int32_t string) {
+  for (int file = 0; file < FragmentCount; ++file)
+    if (FragmentFiles[file].string == string) return file;
+  return -1;
+}
+
+// Where line `line` of the joined pieces (counted from 1, as the compiler
+// counts across all the strings of a shader) comes from: "<file>:<line>".
+// A piece that does not end its last line shares that line with the next
+// piece; the next piece gets it.
+std::string TraceLine(const ShaderFolder& folder, int program, const std::vector<RecipePiece>& pieces, int line) {
+  int start = 1;
+  size_t at = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    int lines = 0;
+    for (char c : pieces[i].text) lines += c == '\n';
+    if (i + 1 == pieces.size() || line < start + lines) {
+      at = i;
+      break;
+    }
+    start += lines;
+  }
+  const RecipePiece& piece = pieces[at];
+  const int file = FileOfString(piece.fragment);
+  const std::string where =
+      file < 0 ? "the settings of program " + std::to_string(program) : FragmentPath(folder, file);
+  return where + ":" + std::to_string(line - start + piece.firstLine);
+}
+
+// One line of the compiler's log with its location traced to a fragment
+// file. Mesa writes "0:LINE(COLUMN): error: ...", LINE counted across the
+// joined strings; the column is left out, as it counts in the preprocessor's
+// output, whose spacing differs from the file's. Lines without a location (a
+// link error) name the program instead.
+std::string TraceLogLine(const ShaderFolder& folder, int program, const std::vector<RecipePiece>& pieces,
+                         const std::string& entry) {
+  int source = 0, line = 0, column = 0, consumed = 0;
+  if (std::sscanf(entry.c_str(), "%d:%d(%d): %n", &source, &line, &column, &consumed) == 3 && consumed > 0) {
+    return TraceLine(folder, program, pieces, line) + ": " + entry.substr(size_t(consumed));
+  }
+  return "program " + std::to_string(program) + ": " + entry;
+}
+
+void AddDistinct(std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& known : lines)
+    if (known == line) return;
+  lines.push_back(line);
+}
+
+// Every line of a failed build's log, traced; a fragment used by several
+// programs breaks them all with the same lines, which are kept once.
+void AddTracedLog(std::vector<std::string>& report, const ShaderFolder& folder, int program,
+                  const std::vector<RecipePiece>& pieces, const std::string& log) {
+  std::istringstream entries(log);
+  std::string entry;
+  while (std::getline(entries, entry)) {
+    if (!entry.empty()) AddDistinct(report, TraceLogLine(folder, program, pieces, entry));
+  }
+}
+
+std::string ProgramList(const bool* chosen) {
+  std::string list;
+  int count = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!chosen[k]) continue;
+    list += (count++ ? ", " : " ") + std::to_string(k);
+  }
+  return (count == 1 ? "program" : "programs") + list;
+}
+
+// The slot's build is the caller's to free.
+void ReplaceProgram(RenderState& state, int program, GLuint build) {
+  state.Programs[program] = build;
+  // GL may give a later build the name of a deleted program; the
+  // executor, which tells programs apart by name, must not take it for the
+  // one it knew.
+  state.Interfaces[program] = ProgramInterface();
+}
+
+}  // namespace
+
+std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder) {
+  std::string trimmed = dir;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (KindOf(trimmed) != PathKind::Folder) return "no shader folder at " + dir;
+  folder.dir = trimmed;
+  for (int i = 0; i < StringCount; ++i) folder.strings[i] = StringTable[i];
+  for (int file = 0; file < FragmentCount; ++file) {
+    std::string text;
+    const FileReadResult read = ReadRegularFile(FragmentPath(folder, file), FragmentByteLimit, text);
+    if (read.status == FileRead::Missing) return "the shader folder " + dir + " has no " + FragmentFiles[file].path;
+    if (read.status != FileRead::Done) return FragmentPath(folder, file) + " " + ReadProblem(read);
+    // Present but not polled yet: the first poll reads it again and compares
+    // it with the embedded text the programs were loaded from.
+    folder.stamps[file] = FileStamp();
+    folder.stamps[file].exists = true;
+    folder.refused[file].clear();
+  }
+  return "";
+}
+
+ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
+  ReloadResult result;
+  bool changed[StringCount] = {};
+  bool anyChanged = false;
+  for (int file = 0; file < FragmentCount; ++file) {
+    if (!TakeChangedFragment(folder, file, result.earlierTexts[file])) continue;
+    changed[FragmentFiles[file].string] = true;
+    result.changedFiles[file] = true;
+    anyChanged = true;
+  }
+  if (!anyChanged) return result;
+
+  const char* strings[StringCount];
+  for (int i = 0; i < StringCount; ++i) strings[i] = folder.strings[i].c_str();
+  // Every build starts before the first is waited for, so that a driver that
+  // compiles in the background works on them together.
+  bool rebuilding[ProgramCount] = {};
+  GLuint builds[ProgramCount] = {};
+  for (int k = 0; k < ProgramCount; ++k) {
+    rebuilding[k] = UsesChangedFragment(k, changed);
+    if (rebuilding[k]) builds[k] = StartRecipe(k, strings);
+  }
+
+  std::vector<std::string> report;
+  int failures = 0;
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!rebuilding[k]) continue;
+    if (ProgramLinked(builds[k])) {
+      result.previous[k] = state.Programs[k];
+      ReplaceProgram(state, k, builds[k]);
+      result.replaced[k] = true;
+      result.replacedCount += 1;
+      result.rerunPrecalc = result.rerunPrecalc || DrawsRenderOnce(k);
+      continue;
+    }
+    AddTracedLog(report, folder, k, RecipePieces(k, strings), ProgramLog(builds[k]));
+    glDeleteProgram(builds[k]);
+    result.failed[k] = true;
+    failures += 1;
+  }
+  for (const std::string& line : report) std::fprintf(stderr, "beatmarch: %s\n", line.c_str());
+  if (failures > 0) {
+    std::fprintf(stderr, "beatmarch: the previous build keeps running in %s until a save that compiles\n",
+                 ProgramList(result.failed).c_str());
+  }
+  return result;
+}
+
+void KeepRebuild(ReloadResult& result) {
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!result.replaced[k]) continue;
+    glDeleteProgram(result.previous[k]);
+    result.previous[k] = 0;
+    result.replaced[k] = false;
+  }
+  result.replacedCount = 0;
+  std::fill(std::begin(result.changedFiles), std::end(result.changedFiles), false);
+}
+
+void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result) {
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (!result.replaced[k]) continue;
+    glDeleteProgram(state.Programs[k]);
+    ReplaceProgram(state, k, result.previous[k]);
+    result.previous[k] = 0;
+    result.replaced[k] = false;
+  }
+  result.replacedCount = 0;
+  for (int file = 0; file < FragmentCount; ++file) {
+    if (result.changedFiles[file]) folder.strings[FragmentFiles[file].string] = result.earlierTexts[file];
+    result.changedFiles[file] = false;
+  }
+}
+
+std::string ChangedFileList(const ShaderFolder& folder, const ReloadResult& result) {
+  std::string list;
+  for (int file = 0; file < FragmentCount; ++file) {
+    if (result.changedFiles[file]) list += (list.empty() ? "" : ", ") + FragmentPath(folder, file);
+  }
+  return list;
+}

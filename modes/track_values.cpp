@@ -1,0 +1,26 @@
+#include "modes/track_values.h"
+
+#include <cstdio>
+
+#include "data/string_table.h"
+#include "modes/options.h"
+#include "timeline/timeline.h"
+
+int PrintTracks(const Options& options) {
+  const Timeline& timeline = ProductionTimeline;
+  const SceneAt at = FindScene(timeline, float(options.beat));
+  if (at.scene < 0) {
+    std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", options.beat);
+    return 1;
+  }
+  TrackState state = {};
+  EvaluateTracks(timeline, at.scene, at.localBeat, state);
+  std::printf("scene %d local %g\n", at.scene, double(at.localBeat));
+  for (int32_t i = 0; i < SceneTrackCount(timeline, at.scene); ++i) {
+    const int32_t* track = SceneTrack(timeline, at.scene, i);
+    std::printf("%s", StringTable[track[0]]);
+    for (int32_t c = 0; c < track[1]; ++c) std::printf(" %.7g", double(state.TrackValues[i][c]));
+    std::printf("\n");
+  }
+  return 0;
+}
