@@ -203,7 +203,11 @@ fi
 wait $dev
 rc=$?
 [ $rc = 0 ] || fail "development mode ended by Escape during a slow frame exited $rc: $(cat live.err)"
-awk -v took="$took" -v stopped="${stopped:-0}" 'BEGIN { exit !(took <= 1000 * stopped + 1000) }' ||
+# The first slow frame, stopped by the guard after its first slow pass, says
+# what a pass costs; the whole frame runs the blur 28 times. Ending
+# within two passes and a few seconds for the process's own exit (a
+# sanitizer's build checks for leaks there) is far sooner than the frame.
+awk -v took="$took" -v stopped="${stopped:-0}" 'BEGIN { exit !(took <= 2000 * stopped + 3000) }' ||
   fail "Escape during a slow frame took $took ms, more than a pass (the first slow frame stopped after $stopped s)"
 
 [ $failures = 0 ] && echo "development mode: all passed"

@@ -57,8 +57,11 @@ else
     sleep 0.2
   done
   [[ $last =~ $at_the_end ]] || fail "development mode did not reach the end: \"$last\""
-  # The title is rewritten four times a second; the beat moves 2.4 a second.
-  awk -v b="${ended_at:-0}" 'BEGIN { exit !(b >= 399 && b < 403) }' ||
+  # The title is rewritten four times a second with the beat of the frame
+  # just shown, which a loaded machine (or a sanitizer's build) may have
+  # begun a few tenths of a second before the music ended; the beat moves
+  # 2.4 a second.
+  awk -v b="${ended_at:-0}" 'BEGIN { exit !(b >= 398 && b < 403) }' ||
     fail "the title said the music ended at beat ${ended_at:-never} (it ends at 399.07)"
   xdotool key --window "$window" Escape
   for _ in $(seq 100); do kill -0 $dev 2> /dev/null || break; sleep 0.1; done
@@ -83,7 +86,9 @@ peak_kb() {
 }
 ten_kb=$(peak_kb ten.mp3)
 long_kb=$(peak_kb long.mp3)
-[ -n "$ten_kb" ] && [ -n "$long_kb" ] && [ $((long_kb - ten_kb)) -lt 16384 ] ||
+# A sanitizer's build keeps freed memory aside for a while, some megabytes
+# more for the longer decode; far from what decoding it whole would take.
+[ -n "$ten_kb" ] && [ -n "$long_kb" ] && [ $((long_kb - ten_kb)) -lt 131072 ] ||
   fail "peak memory with three hours of music: ${long_kb:-?} kB, with ten seconds: ${ten_kb:-?} kB"
 grep -qv -e '^peak' -e 'OpenGL renders on the CPU' long.mp3.err && fail "the long music: $(cat long.mp3.err)"
 
