@@ -94,5 +94,6 @@ struct PackedTimeline {
 // Packs the scenes, or fills `error` with the first problem found and returns
 // an empty timeline. The pool starts with the pass constants' values.
 PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string& error);
-// The packed tables as C++ source defining ProductionTimeline.
-std::string PackedTimelineSource(const PackedTimeline& packed);
+// The packed tables as C++ source defining ProductionTimeline; its first
+// line names the timeline file they were read from, if any.
+std::string PackedTimelineSource(const PackedTimeline& packed, const std::string& timelineFile = "");
