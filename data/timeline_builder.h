@@ -99,5 +99,6 @@ PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string&
 // The packed tables seen as a Timeline, its names the string table's; valid
 // while `packed` lives unchanged.
 Timeline ViewOf(const PackedTimeline& packed);
-// The packed tables as C++ source defining ProductionTimeline.
-std::string PackedTimelineSource(const PackedTimeline& packed);
+// The packed tables as C++ source defining ProductionTimeline; its first
+// line names the timeline file they were read from, if any.
+std::string PackedTimelineSource(const PackedTimeline& packed, const std::string& timelineFile = "");

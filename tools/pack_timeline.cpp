@@ -1,27 +1,48 @@
-// Build step: packs the readable timeline of data/timeline_source.cpp into the
-// compiled-in tables. Usage: pack_timeline OUTPUT.cpp
+// Build step: packs the readable timeline of data/timeline_source.cpp, or a
+// timeline file (docs/timeline.md) in its place, into the compiled-in tables.
+//
+//   pack_timeline OUTPUT.cpp [TIMELINE.toml]   the tables, as C++ source
+//   pack_timeline --toml OUTPUT.toml           data/timeline_source.cpp as a
+//                                              timeline file, to edit
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "data/timeline_builder.h"
+#include "data/timeline_file.h"
+
+namespace {
+
+bool Write(const char* path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (out) return true;
+  std::fprintf(stderr, "pack_timeline: cannot write %s\n", path);
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pack_timeline OUTPUT.cpp\n");
+  const bool toml = argc == 3 && std::strcmp(argv[1], "--toml") == 0;
+  const bool pack = (argc == 2 || argc == 3) && argv[1][0] != '-';
+  if (!toml && !pack) {
+    std::fprintf(stderr, "usage: pack_timeline OUTPUT.cpp [TIMELINE.toml] | pack_timeline --toml OUTPUT.toml\n");
     return 2;
   }
   std::string error;
-  const PackedTimeline packed = PackTimeline(ProductionScenes(), error);
+  PackedTimeline packed;
+  if (argc == 3 && !toml) {
+    error = ReadTimelineFile(argv[2], packed);
+  } else {
+    packed = PackTimeline(ProductionScenes(), error);
+  }
   if (!error.empty()) {
     std::fprintf(stderr, "pack_timeline: %s\n", error.c_str());
     return 1;
   }
-  std::ofstream out(argv[1], std::ios::binary);
-  out << PackedTimelineSource(packed);
-  if (!out) {
-    std::fprintf(stderr, "pack_timeline: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  if (toml) return Write(argv[2], TimelineText(ViewOf(packed))) ? 0 : 1;
+  return Write(argv[1], argc == 3 ? PackedTimelineSource(packed, argv[2]) : PackedTimelineSource(packed)) ? 0 : 1;
 }

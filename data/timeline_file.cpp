@@ -1,0 +1,529 @@
+#include "data/timeline_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "data/render_graph.h"
+#include "data/string_table.h"
+#include "platform/regular_file.h"
+
+// Results instead of exceptions, so the reader behaves the same in builds
+// without them; the writer prints its own floats, so no formatters.
+#define TOML_EXCEPTIONS 0
+#define TOML_ENABLE_FORMATTERS 0
+#include <toml++/toml.h>
+
+namespace {
+
+constexpr const char* ComponentNames[4] = {"x", "y", "z", "w"};
+
+// Doubles from 2^128 - 2^103 on round to infinity as floats.
+const double FloatRangeEnd = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+
+// ---- Reading ---------------------------------------------------------------
+
+// What a refusal names before its cause: "scene 2, track uFoo: ".
+std::string SceneWhere(size_t scene) { return "scene " + std::to_string(scene) + ": "; }
+std::string TrackWhere(size_t scene, const std::string& track) {
+  return "scene " + std::to_string(scene) + ", track " + track + ": ";
+}
+
+std::string Refusal(const std::string& file, const toml::source_region& at, const std::string& where,
+                    const std::string& what) {
+  return file + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": " + where + what;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool Before(const toml::source_region& a, const toml::source_region& b) {
+  return a.begin.line < b.begin.line || (a.begin.line == b.begin.line && a.begin.column < b.begin.column);
+}
+
+// The first key of `table` in the file that is not among `known`, or null.
+const toml::key* UnknownKey(const toml::table& table, std::initializer_list<const char*> known) {
+  const toml::key* first = nullptr;
+  for (auto&& [key, node] : table) {
+    bool found = false;
+    for (const char* name : known) found = found || key.str() == name;
+    if (!found && (!first || Before(key.source(), first->source()))) first = &key;
+  }
+  return first;
+}
+
+// The 32-bit float a TOML number stands for; false when it is infinite, not
+// a number, or beyond what a float holds. Integers are numbers too.
+bool FloatOf(const toml::node& node, float& value) {
+  if (const auto* integer = node.as_integer()) {
+    value = float(integer->get());
+    return true;
+  }
+  const double real = node.as_floating_point()->get();
+  if (!(std::fabs(real) < FloatRangeEnd)) return false;
+  value = float(real);
+  return true;
+}
+
+std::string DoubleText(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// A number of the file as it reads there.
+std::string NumberText(const toml::node& node) {
+  if (const auto* integer = node.as_integer()) return std::to_string(integer->get());
+  return DoubleText(node.as_floating_point()->get());
+}
+
+// ---- Which uniforms a scene's programs declare ----
+
+bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+// The token of GLSL `text` at `at` (a word, or one other character), past
+// white space and comments; empty at the end.
+std::string NextToken(const char* text, size_t& at) {
+  for (;;) {
+    while (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r') ++at;
+    if (text[at] == '/' && text[at + 1] == '/') {
+      while (text[at] && text[at] != '\n') ++at;
+    } else if (text[at] == '/' && text[at + 1] == '*') {
+      const char* end = std::strstr(text + at + 2, "*/");
+      at = end ? size_t(end - text) + 2 : std::strlen(text);
+    } else {
+      break;
+    }
+  }
+  const size_t start = at;
+  if (!text[at]) return "";
+  if (IsIdentifierPart(text[at])) {
+    while (IsIdentifierPart(text[at])) ++at;
+  } else {
+    ++at;
+  }
+  return std::string(text + start, at - start);
+}
+
+// How many floats a track sends to a uniform of this GLSL type: 1 to 4, or
+// 0 for a type no track can drive.
+int ComponentsOfType(const std::string& type) {
+  const char* types[] = {"float", "vec2", "vec3", "vec4"};
+  for (int n = 0; n < 4; ++n) {
+    if (type == types[n]) return n + 1;
+  }
+  return 0;
+}
+
+struct Declared {
+  std::string type;
+  int components = 0;
+};
+using Declarations = std::map<std::string, Declared>;
+
+// Every "uniform TYPE NAME" of a fragment text, the first declaration of a
+// name winning.
+void AddDeclarations(const char* text, Declarations& declared) {
+  size_t at = 0;
+  for (std::string token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) {
+    if (token != "uniform") continue;
+    const std::string type = NextToken(text, at);
+    const std::string name = NextToken(text, at);
+    const std::string after = NextToken(text, at);
+    if (type.empty() || !IsIdentifierStart(type[0]) || name.empty() || !IsIdentifierStart(name[0])) continue;
+    if (after == ";" || after == "=" || after == "[" || after == ",") {
+      declared.emplace(name, Declared{type, ComponentsOfType(type)});
+    }
+  }
+}
+
+// The uniforms that the programs of the pass list starting at `passList`
+// declare, each fragment read once.
+Declarations DeclarationsOfPassList(int32_t passList) {
+  const int32_t start = PassListOrigin + passList;
+  std::set<int32_t> fragments;
+  for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
+    const ProgramRecipe& recipe = ProgramRecipes[Passes[PassListStorage[start + n]].program];
+    fragments.insert(SourceRecipe + recipe.first, SourceRecipe + recipe.first + recipe.count);
+  }
+  Declarations declared;
+  for (int32_t fragment : fragments) AddDeclarations(StringTable[fragment], declared);
+  return declared;
+}
+
+// The pass lists' starts in storage order: the lists of worlds A, B, C.
+std::vector<int32_t> PassListStarts() {
+  std::vector<int32_t> starts;
+  for (int32_t at = 0; at < PassListStorageSize; at += 1 + PassListStorage[at]) {
+    starts.push_back(at + 1 - PassListOrigin);
+  }
+  return starts;
+}
+
+std::string PassListChoices() {
+  const std::vector<int32_t> starts = PassListStarts();
+  std::string choices;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    choices += (i == 0 ? "" : i + 1 == starts.size() ? " or " : ", ") + std::to_string(starts[i]);
+    choices += std::string(" for world ") + char('A' + i);
+  }
+  return choices;
+}
+
+bool IsStringTableName(const std::string& name) {
+  for (int32_t i = 0; i < StringCount; ++i) {
+    if (name == StringTable[i]) return true;
+  }
+  return false;
+}
+
+bool IsCameraTrack(const std::string& name) {
+  return name == StringTable[NameOrigin] || name == StringTable[NameAngles];
+}
+
+// ---- The file's parts ----
+
+struct Reading {
+  const std::string& file;
+  std::map<int32_t, Declarations> declarations;  // by pass list, as scenes need them
+};
+
+std::string ReadCurve(Reading& reading, const toml::node& node, const std::string& where, const char* component,
+                      Curve& curve) {
+  const std::string name(component);
+  if (node.is_number()) {
+    float value;
+    if (!FloatOf(node, value)) {
+      return Refusal(reading.file, node.source(), where,
+                     name + " = " + NumberText(node) + " is not a finite 32-bit float");
+    }
+    curve.keys.push_back({0, value, 0, 0});
+    return "";
+  }
+  const toml::array* keys = node.as_array();
+  if (!keys) return Refusal(reading.file, node.source(), where, name + " must be a number or an array of keys");
+  if (keys->empty()) return Refusal(reading.file, node.source(), where, name + " has no keys");
+  for (size_t k = 0; k < keys->size(); ++k) {
+    const toml::node& entry = *keys->get(k);
+    const std::string key = name + " key " + std::to_string(k);
+    const toml::array* parts = entry.as_array();
+    const size_t size = parts ? parts->size() : 0;
+    const bool last = k + 1 == keys->size();
+    const bool step = size == 3 && parts->get(2)->value<std::string_view>() == "step";
+    bool shaped = (size == 4 || step || (size == 2 && last));
+    for (size_t p = 0; shaped && p < size; ++p) shaped = parts->get(p)->is_number() || (p == 2 && step);
+    if (!shaped) {
+      return Refusal(reading.file, entry.source(), where,
+                     key + " is not [beat, value, m0, m1], [beat, value, \"step\"] or, as the last key, [beat, value]");
+    }
+    float floats[4] = {0, 0, step ? StepMarker : 0, 0};
+    for (size_t p = 0; p < size; ++p) {
+      if (p == 2 && step) continue;
+      if (!FloatOf(*parts->get(p), floats[p])) {
+        return Refusal(reading.file, parts->get(p)->source(), where,
+                       key + ": " + NumberText(*parts->get(p)) + " is not a finite 32-bit float");
+      }
+    }
+    if (k > 0 && !(floats[0] > curve.keys.back().time)) {
+      return Refusal(reading.file, entry.source(), where,
+                     key + " at beat " + NumberText(*parts->get(0)) + " does not come after key " +
+                         std::to_string(k - 1) + ": beats must increase");
+    }
+    curve.keys.push_back({floats[0], floats[1], floats[2], floats[3]});
+  }
+  return "";
+}
+
+// The components a track gives, checked to be x, y, z, w in that order with
+// none skipped; their count in `count`.
+std::string ReadComponentList(Reading& reading, const toml::table& table, const std::string& where, size_t& count) {
+  const toml::node* given[4];
+  for (int c = 0; c < 4; ++c) given[c] = table.get(ComponentNames[c]);
+  count = 0;
+  while (count < 4 && given[count]) ++count;
+  if (count == 0) {
+    return Refusal(reading.file, table.source(), where, "no components: give x, then y, z, w as the uniform needs");
+  }
+  for (size_t c = count; c < 4; ++c) {
+    if (given[c]) {
+      return Refusal(reading.file, given[c]->source(), where,
+                     std::string(ComponentNames[c]) + " without " + ComponentNames[count] +
+                         ": components are x, y, z, w, none skipped");
+    }
+  }
+  for (size_t c = 1; c < count; ++c) {
+    if (Before(given[c]->source(), given[c - 1]->source())) {
+      return Refusal(reading.file, given[c]->source(), where,
+                     std::string(ComponentNames[c]) + " comes before " + ComponentNames[c - 1] +
+                         ": components are x, y, z, w in that order");
+    }
+  }
+  return "";
+}
+
+std::string ReadTrack(Reading& reading, const toml::node& node, size_t scene, size_t index, int32_t passList,
+                      TrackSource& track) {
+  const toml::table* table = node.as_table();
+  std::string where = TrackWhere(scene, std::to_string(index));
+  if (!table) return Refusal(reading.file, node.source(), where, "a track must be a table ([[scene.track]])");
+  const toml::node* uniform = table->get("uniform");
+  if (!uniform) return Refusal(reading.file, table->source(), where, "no uniform");
+  if (!uniform->is_string()) return Refusal(reading.file, uniform->source(), where, "uniform must be a name in quotes");
+  track.name = uniform->as_string()->get();
+  where = TrackWhere(scene, track.name);
+  if (const toml::key* unknown = UnknownKey(*table, {"uniform", "x", "y", "z", "w"})) {
+    return Refusal(reading.file, unknown->source(), where, "unknown key " + Quoted(unknown->str()));
+  }
+
+  // The camera's two tracks move the view matrix; every other track must be
+  // a uniform that a program of the scene's pass list declares, as a float
+  // or a vector that its components fill.
+  const std::string& name = track.name;
+  int components = 3;
+  if (!IsCameraTrack(name)) {
+    if (!IsStringTableName(name)) {
+      return Refusal(reading.file, uniform->source(), where, "no uniform of that name in the string table");
+    }
+    auto known = reading.declarations.find(passList);
+    if (known == reading.declarations.end()) {
+      known = reading.declarations.emplace(passList, DeclarationsOfPassList(passList)).first;
+    }
+    const auto declared = known->second.find(name);
+    if (declared == known->second.end()) {
+      return Refusal(reading.file, uniform->source(), where,
+                     "no program of pass list " + std::to_string(passList) + " declares this uniform");
+    }
+    components = declared->second.components;
+    if (components == 0) {
+      return Refusal(reading.file, uniform->source(), where,
+                     "the programs declare it a " + declared->second.type + ", which no track can drive");
+    }
+  }
+
+  size_t count = 0;
+  std::string problem = ReadComponentList(reading, *table, where, count);
+  if (!problem.empty()) return problem;
+  if (int(count) != components) {
+    static const char* const needs[] = {"", "x", "x and y", "x, y and z", "x, y, z and w"};
+    return Refusal(reading.file, table->get(ComponentNames[count - 1])->source(), where,
+                   std::string(IsCameraTrack(name) ? "the camera" : "its uniform") + " takes " + needs[components] +
+                       ", not " + needs[count]);
+  }
+  track.components.resize(count);
+  for (size_t c = 0; c < count; ++c) {
+    problem = ReadCurve(reading, *table->get(ComponentNames[c]), where, ComponentNames[c], track.components[c]);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+std::string ReadScene(Reading& reading, const toml::node& node, size_t m, float start, SceneSource& scene) {
+  const toml::table* table = node.as_table();
+  const std::string where = SceneWhere(m);
+  if (!table) return Refusal(reading.file, node.source(), where, "a scene must be a table ([[scene]])");
+  if (const toml::key* unknown = UnknownKey(*table, {"length", "pass_list", "track"})) {
+    return Refusal(reading.file, unknown->source(), where, "unknown key " + Quoted(unknown->str()));
+  }
+
+  const toml::node* length = table->get("length");
+  if (!length) return Refusal(reading.file, table->source(), where, "no length (in beats, above 0)");
+  const double beats = length->is_integer() ? double(length->as_integer()->get())
+                       : length->is_floating_point() ? length->as_floating_point()->get()
+                                                     : std::nan("");
+  if (!(beats > 0) || !std::isfinite(beats)) {
+    return Refusal(reading.file, length->source(), where, "length must be a number of beats above 0");
+  }
+  const double end = double(start) + beats;
+  if (end > MaxTimelineBeats) {
+    return Refusal(reading.file, length->source(), where,
+                   "the timeline would end at beat " + DoubleText(end) + ", past beat " +
+                       DoubleText(MaxTimelineBeats) + ", the last it may reach");
+  }
+  scene.start = start;
+  scene.end = float(end);
+  if (!(scene.end > scene.start)) {
+    return Refusal(reading.file, length->source(), where,
+                   "length is too short to end the scene after its start in 32-bit floats");
+  }
+
+  const toml::node* passList = table->get("pass_list");
+  if (!passList) return Refusal(reading.file, table->source(), where, "no pass_list (" + PassListChoices() + ")");
+  bool known = false;
+  if (const auto* integer = passList->as_integer()) {
+    for (int32_t first : PassListStarts()) known = known || integer->get() == first;
+  }
+  if (!known) {
+    return Refusal(reading.file, passList->source(), where,
+                   "pass_list must start a pass list of the render graph: " + PassListChoices());
+  }
+  scene.passList = int32_t(passList->as_integer()->get());
+
+  const toml::node* tracks = table->get("track");
+  if (!tracks) return "";
+  if (!tracks->is_array()) {
+    return Refusal(reading.file, tracks->source(), where, "track must be an array of tables ([[scene.track]])");
+  }
+  const toml::array& list = *tracks->as_array();
+  if (list.size() > MaxSceneTracks) {
+    return Refusal(reading.file, list.get(MaxSceneTracks)->source(), where,
+                   std::to_string(list.size()) + " tracks, more than the " + std::to_string(MaxSceneTracks) +
+                       " a scene may have");
+  }
+  scene.tracks.resize(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string problem = ReadTrack(reading, *list.get(i), m, i, scene.passList, scene.tracks[i]);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+bool IsPositiveZero(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return bits == 0;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
+
+bool IsTomlInteger(const std::string& text) { return text.find_first_of(".eEn") == std::string::npos; }
+
+// What the reader makes of a number the writer printed: TOML integers go
+// through a 64-bit integer, other numbers through a double.
+float ReadBack(const std::string& text) {
+  if (IsTomlInteger(text)) {
+    long long integer = 0;
+    std::from_chars(text.data(), text.data() + text.size(), integer);
+    return float(integer);
+  }
+  double real = 0;
+  std::from_chars(text.data(), text.data() + text.size(), real);
+  return float(real);
+}
+
+// The shortest text that reads back to the same float. A number in a TOML
+// file is read as a double first; where rounding that double to a float
+// lands on a neighbour (7.038531e-26 does), the double's own shortest form
+// is exact. -0 needs a point to stay a float.
+std::string FloatText(float value) {
+  char text[64];
+  std::string shortest(text, std::to_chars(text, text + sizeof text, value).ptr);
+  if (!std::isfinite(value)) return shortest;
+  if (value == 0 && std::signbit(value)) return "-0.0";
+  if (SameBits(ReadBack(shortest), value)) return shortest;
+  return std::string(text, std::to_chars(text, text + sizeof text, double(value)).ptr);
+}
+
+// Key k of a curve; the last key's tangents are never read (they may be
+// data of another curve, or past the pool's end), and are left out.
+std::string KeyText(const float* key, bool last) {
+  std::string text = "[" + FloatText(key[0]) + ", " + FloatText(key[1]);
+  if (last) return text + "]";
+  if (key[2] == StepMarker && IsPositiveZero(key[3])) return text + ", \"step\"]";
+  return text + ", " + FloatText(key[2]) + ", " + FloatText(key[3]) + "]";
+}
+
+// One component's curve: a constant as a bare number, two keys on the line,
+// longer curves a key per line.
+std::string CurveText(const float* keyPool, int32_t offset, int32_t count) {
+  const float* keys = keyPool + offset + 1;
+  const int32_t keyCount = count / 4;
+  if (keyCount == 1 && IsPositiveZero(keys[0])) return FloatText(keys[1]);
+  std::string text = "[";
+  for (int32_t k = 0; k < keyCount; ++k) {
+    const std::string key = KeyText(keys + 4 * k, k + 1 == keyCount);
+    text += keyCount <= 2 ? (k ? ", " : "") + key : "\n    " + key + ",";
+  }
+  return text + (keyCount <= 2 ? "]" : "\n  ]");
+}
+
+std::string WorldOf(int32_t passList) {
+  const std::vector<int32_t> starts = PassListStarts();
+  for (size_t i = 0; i < starts.size(); ++i) {
+    if (starts[i] == passList) return std::string("world ") + char('A' + i);
+  }
+  return "no world";
+}
+
+}  // namespace
+
+std::string ReadTimelineText(const std::string& text, const std::string& fileName, PackedTimeline& packed) {
+  const toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(fileName));
+  if (!parsed) {
+    return Refusal(fileName, parsed.error().source(), "", std::string(parsed.error().description()));
+  }
+  const toml::table& root = parsed.table();
+  if (const toml::key* unknown = UnknownKey(root, {"scene"})) {
+    return Refusal(fileName, unknown->source(), "",
+                   "unknown key " + Quoted(unknown->str()) + ": a timeline holds [[scene]] tables");
+  }
+  const toml::node* scenes = root.get("scene");
+  if (!scenes) {
+    return Refusal(fileName, {{1, 1}, {1, 1}, {}}, "", "no [[scene]] table: a timeline has at least one scene");
+  }
+  if (!scenes->is_array() || scenes->as_array()->empty()) {
+    return Refusal(fileName, scenes->source(), "", "scene must be an array of tables ([[scene]]), at least one");
+  }
+  const toml::array& list = *scenes->as_array();
+
+  Reading reading{fileName, {}};
+  std::vector<SceneSource> sources(list.size());
+  float start = 0;
+  for (size_t m = 0; m < list.size(); ++m) {
+    const std::string problem = ReadScene(reading, *list.get(m), m, start, sources[m]);
+    if (!problem.empty()) return problem;
+    start = sources[m].end;
+  }
+  std::string error;
+  PackedTimeline read = PackTimeline(sources, error);
+  if (!error.empty()) return fileName + ": " + error;
+  packed = std::move(read);
+  return "";
+}
+
+std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed) {
+  std::string text;
+  const FileReadResult read = ReadRegularFile(path, TimelineFileByteLimit, text);
+  switch (read.status) {
+    case FileRead::Done: return ReadTimelineText(text, path, packed);
+    case FileRead::Missing: return path + ": no such file";
+    case FileRead::NotRegular: return path + ": is " + read.detail + ", not a timeline file";
+    case FileRead::TooLarge:
+      return path + ": is larger than " + std::to_string(TimelineFileByteLimit >> 20) +
+             " MiB, too large for a timeline file";
+    case FileRead::Failed: return path + ": cannot be read: " + read.detail;
+  }
+  return path + ": cannot be read";
+}
+
+// The tables are indexed here as timeline.h lays them out, so that the
+// build's packer needs none of the engine's code.
+std::string TimelineText(const Timeline& timeline) {
+  const int32_t scenes = timeline.sceneCount;
+  const float* beats = timeline.sceneBeats;
+  std::string text = "# A beatmarch timeline (see docs/timeline.md): " + std::to_string(scenes) + " scenes, " +
+                     FloatText(scenes > 0 ? beats[2 * scenes - 1] : 0) + " beats.\n";
+  for (int32_t m = 0; m < scenes; ++m) {
+    const int32_t passList = timeline.scenePassLists[m];
+    text += "\n# Scene " + std::to_string(m) + ", " + WorldOf(passList) + ", from beat " + FloatText(beats[2 * m]) +
+            "\n";
+    text += "[[scene]]\n";
+    // A double holds the difference of two floats exactly unless one is
+    // more than 2^29 times the other, so the length adds back to the end.
+    text += "length = " + DoubleText(double(beats[2 * m + 1]) - double(beats[2 * m])) + "\n";
+    text += "pass_list = " + std::to_string(passList) + "\n";
+    for (int32_t i = 0; i < timeline.sceneTracks[2 * m + 1]; ++i) {
+      const int32_t* track = timeline.trackWords + timeline.sceneTracks[2 * m] + TrackWords * i;
+      text += "\n  [[scene.track]]\n";
+      text += "  uniform = \"" + std::string(StringTable[track[0]]) + "\"\n";
+      for (int32_t c = 0; c < track[1] && c < 4; ++c) {
+        text += std::string("  ") + ComponentNames[c] + " = " +
+                CurveText(timeline.keyPool, track[2 + 2 * c], track[3 + 2 * c]) + "\n";
+      }
+    }
+  }
+  return text;
+}

@@ -1,0 +1,267 @@
+// Timeline files: the production written out reads back to the compiled-in
+// tables word for word, floats that are hard to print keep their bits, every
+// broken file is refused with its one line, and a small hand-written file
+// plays as its keys say.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/render_graph.h"
+#include "timeline/timeline.h"
+#include "data/timeline_builder.h"
+#include "data/timeline_file.h"
+
+namespace {
+
+// Equal as 32-bit words: a -0 for a 0 or another NaN counts as a difference.
+template <typename T>
+void ExpectSameWords(const T* actual, const T* expected, size_t count, const char* table) {
+  static_assert(sizeof(T) == 4, "tables hold 32-bit words");
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t a, e;
+    std::memcpy(&a, actual + i, 4);
+    std::memcpy(&e, expected + i, 4);
+    if (a != e) {
+      ADD_FAILURE() << table << "[" << i << "] is " << actual[i] << " (0x" << std::hex << a << "), not " << expected[i]
+                    << " (0x" << e << ")";
+      return;
+    }
+  }
+}
+
+void ExpectSameTables(const PackedTimeline& read, const Timeline& expected, size_t trackWords, size_t keyPool) {
+  const size_t scenes = size_t(expected.sceneCount);
+  ASSERT_EQ(read.sceneBeats.size(), 2 * scenes);
+  ASSERT_EQ(read.scenePassLists.size(), scenes);
+  ASSERT_EQ(read.sceneTracks.size(), 2 * scenes);
+  ASSERT_EQ(read.trackWords.size(), trackWords);
+  ASSERT_EQ(read.keyPool.size(), keyPool);
+  ExpectSameWords(read.sceneBeats.data(), expected.sceneBeats, 2 * scenes, "sceneBeats");
+  ExpectSameWords(read.scenePassLists.data(), expected.scenePassLists, scenes, "scenePassLists");
+  ExpectSameWords(read.sceneTracks.data(), expected.sceneTracks, 2 * scenes, "sceneTracks");
+  ExpectSameWords(read.trackWords.data(), expected.trackWords, trackWords, "trackWords");
+  ExpectSameWords(read.keyPool.data(), expected.keyPool, keyPool, "keyPool");
+}
+
+// The one line a text is refused with, or "" when it reads.
+std::string Refusal(const std::string& text) {
+  PackedTimeline packed;
+  return ReadTimelineText(text, "t.toml", packed);
+}
+
+// "[[scene]]" with the given lines, in world A unless they say otherwise.
+std::string SceneText(const std::string& lines) {
+  const bool hasList = lines.find("pass_list") != std::string::npos;
+  return "[[scene]]\n" + lines + (hasList ? "" : "pass_list = 0\n");
+}
+
+std::string TrackText(const std::string& lines) { return "[[scene.track]]\n" + lines; }
+
+// A four-beat scene of world A with one track; its lines start at line 5.
+std::string OneTrack(const std::string& lines) { return SceneText("length = 4\n") + TrackText(lines); }
+
+}  // namespace
+
+TEST(TimelineFile, TheProductionWrittenOutReadsBackWordForWord) {
+  const std::string text = TimelineText(ProductionTimeline);
+  PackedTimeline read;
+  ASSERT_EQ(ReadTimelineText(text, "production.toml", read), "");
+  ExpectSameTables(read, ProductionTimeline, size_t(ProductionTrackWordCount), size_t(ProductionKeyPoolSize));
+  EXPECT_EQ(TimelineText(ViewOf(read)), text);
+
+  // A comment line over each scene says where it is.
+  for (const char* line : {"# Scene 0, world C, from beat 0\n[[scene]]\n", "# Scene 12, world A, from beat 216\n",
+                           "# Scene 19, world B, from beat 400\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(TimelineFile, FloatsKeepTheirBits) {
+  const float step = StepMarker;
+  // Values that printing could move: the float range's ends, subnormals,
+  // -0, integers past 2^24, a step marker whose m1 is not 0 (which "step"
+  // cannot say), and 7.038531e-26, the one positive float whose shortest
+  // form, read as a double and rounded again, lands on its neighbour.
+  const std::vector<Key> keys = {
+      {0.1f, -0.0f, FLT_MAX, -FLT_MAX},
+      {0.2f, 7.038531e-26f, -7.038531e-26f, 0},
+      {0.3f, FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN},
+      {1.0f / 3, 123456792.0f, 16777217.0f, 1e-38f},
+      {2.7182817f, 3.4028233e38f, step, 0.5f},
+      {7.000001f, 1.1754942e-38f, step, 0},
+      {16.3f, 0.1f, 0, 0},
+  };
+  std::string error;
+  const PackedTimeline packed =
+      PackTimeline({{0, 0.1f, PassListB, {}},
+                    {0.1f, 16.3f, PassListB,
+                     {{"uLightPos", {Curve{keys}, Curve{{{1e-45f, 2, 0, 0}}}, Curve{{{0, 1e10f, 0, 0}}}}}}}},
+                   error);
+  ASSERT_EQ(error, "");
+  const Timeline written = ViewOf(packed);
+  PackedTimeline read;
+  ASSERT_EQ(ReadTimelineText(TimelineText(written), "floats.toml", read), "");
+  ExpectSameTables(read, written, packed.trackWords.size(), packed.keyPool.size());
+}
+
+TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
+  const std::string origin = TrackText("uniform = \"uOrigin\"\nx = 0\ny = 0\nz = 0\n");
+  std::string thirteen;
+  for (int i = 0; i < 13; ++i) thirteen += origin;
+  const std::string notAKey =
+      "t.toml:6:6: scene 0, track uGamma: x key 0 is not [beat, value, m0, m1], [beat, value, \"step\"] or, as the "
+      "last key, [beat, value]";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"a syntax error", SceneText("length = = 4\n"),
+       "t.toml:2:10: Error while parsing value: could not determine value type"},
+      {"no scene", "", "t.toml:1:1: no [[scene]] table: a timeline has at least one scene"},
+      {"scene as one table", "[scene]\nlength = 4\n",
+       "t.toml:1:1: scene must be an array of tables ([[scene]]), at least one"},
+      {"an unknown top-level key", "bpm = 146\n" + SceneText("length = 4\n"),
+       "t.toml:1:1: unknown key \"bpm\": a timeline holds [[scene]] tables"},
+      {"an unknown scene key", SceneText("length = 4\nlenght = 4\n"), "t.toml:3:1: scene 0: unknown key \"lenght\""},
+      {"no length", SceneText(""), "t.toml:1:1: scene 0: no length (in beats, above 0)"},
+      {"a length of 0", SceneText("length = 4\n") + SceneText("length = 0\n"),
+       "t.toml:5:10: scene 1: length must be a number of beats above 0"},
+      {"a negative length", SceneText("length = -2.5\n"),
+       "t.toml:2:10: scene 0: length must be a number of beats above 0"},
+      {"an infinite length", SceneText("length = inf\n"),
+       "t.toml:2:10: scene 0: length must be a number of beats above 0"},
+      {"a length in words", SceneText("length = \"four\"\n"),
+       "t.toml:2:10: scene 0: length must be a number of beats above 0"},
+      {"a length lost in float rounding", SceneText("length = 8000\n") + SceneText("length = 0.0001\n"),
+       "t.toml:5:10: scene 1: length is too short to end the scene after its start in 32-bit floats"},
+      {"a timeline past the longest", SceneText("length = 8000\n") + SceneText("length = 200\n"),
+       "t.toml:5:10: scene 1: the timeline would end at beat 8200, past beat 8192, the last it may reach"},
+      {"no pass list", "[[scene]]\nlength = 4\n",
+       "t.toml:1:1: scene 0: no pass_list (0 for world A, 48 for world B or 96 for world C)"},
+      {"a pass list that does not exist", SceneText("length = 4\npass_list = 47\n"),
+       "t.toml:3:13: scene 0: pass_list must start a pass list of the render graph: 0 for world A, 48 for world B "
+       "or 96 for world C"},
+      {"more tracks than a scene holds", SceneText("length = 4\n") + thirteen,
+       "t.toml:64:1: scene 0: 13 tracks, more than the 12 a scene may have"},
+      {"tracks as one table", SceneText("length = 4\n") + "[scene.track]\nuniform = \"uGamma\"\nx = 1\n",
+       "t.toml:4:1: scene 0: track must be an array of tables ([[scene.track]])"},
+      {"a track without a uniform", SceneText("length = 4\n") + origin + TrackText("x = 1\n"),
+       "t.toml:9:1: scene 0, track 1: no uniform"},
+      {"a name outside the string table", OneTrack("uniform = \"uFoo\"\nx = 1\n"),
+       "t.toml:5:11: scene 0, track uFoo: no uniform of that name in the string table"},
+      {"a uniform the scene's programs do not declare",
+       SceneText("length = 4\npass_list = 96\n") + TrackText("uniform = \"uFlash\"\nx = 1\n"),
+       "t.toml:5:11: scene 0, track uFlash: no program of pass list 96 declares this uniform"},
+      {"an unknown track key", OneTrack("uniform = \"uGamma\"\nx = 1\nv = 2\n"),
+       "t.toml:7:1: scene 0, track uGamma: unknown key \"v\""},
+      {"no components", OneTrack("uniform = \"uGamma\"\n"),
+       "t.toml:4:1: scene 0, track uGamma: no components: give x, then y, z, w as the uniform needs"},
+      {"a skipped component", OneTrack("uniform = \"uOrigin\"\nx = 0\nz = 0\n"),
+       "t.toml:7:5: scene 0, track uOrigin: z without y: components are x, y, z, w, none skipped"},
+      {"components out of order", OneTrack("uniform = \"uOrigin\"\ny = 0\nx = 0\nz = 0\n"),
+       "t.toml:6:5: scene 0, track uOrigin: y comes before x: components are x, y, z, w in that order"},
+      {"more components than the uniform has", OneTrack("uniform = \"uGamma\"\nx = 1\ny = 1\n"),
+       "t.toml:7:5: scene 0, track uGamma: its uniform takes x, not x and y"},
+      {"a camera track short of z", OneTrack("uniform = \"uAngles\"\nx = 0\ny = 0\n"),
+       "t.toml:7:5: scene 0, track uAngles: the camera takes x, y and z, not x and y"},
+      {"a curve in words", OneTrack("uniform = \"uGamma\"\nx = \"one\"\n"),
+       "t.toml:6:5: scene 0, track uGamma: x must be a number or an array of keys"},
+      {"a curve without keys", OneTrack("uniform = \"uGamma\"\nx = []\n"),
+       "t.toml:6:5: scene 0, track uGamma: x has no keys"},
+      {"a constant that is not a number", OneTrack("uniform = \"uGamma\"\nx = nan\n"),
+       "t.toml:6:5: scene 0, track uGamma: x = nan is not a finite 32-bit float"},
+      {"a value beyond a float", OneTrack("uniform = \"uGamma\"\nx = [[0, 1e39]]\n"),
+       "t.toml:6:10: scene 0, track uGamma: x key 0: 1e+39 is not a finite 32-bit float"},
+      {"keys out of order", OneTrack("uniform = \"uGamma\"\nx = [[0, 1, 0, 0], [0, 2]]\n"),
+       "t.toml:6:20: scene 0, track uGamma: x key 1 at beat 0 does not come after key 0: beats must increase"},
+      {"a key short of its tangents", OneTrack("uniform = \"uGamma\"\nx = [[0, 1], [2, 2]]\n"), notAKey},
+      {"one tangent", OneTrack("uniform = \"uGamma\"\nx = [[0, 1, 0], [2, 2]]\n"), notAKey},
+      {"a misspelt step", OneTrack("uniform = \"uGamma\"\nx = [[0, 1, \"stop\"], [2, 2]]\n"), notAKey},
+      {"a key that is a number", OneTrack("uniform = \"uGamma\"\nx = [0, 1]\n"), notAKey},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Refusal(c.text), c.line) << c.what;
+}
+
+TEST(TimelineFile, AFileThatCannotBeTakenIsRefusedByName) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "timeline-file-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string large = (folder / "large.toml").string();
+  {
+    std::ofstream out(large);
+    out << "# " << std::string(size_t(TimelineFileByteLimit), 'x') << "\n";
+  }
+  const std::string missing = (folder / "missing.toml").string();
+  const struct {
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {missing, missing + ": no such file"},
+      {folder.string(), folder.string() + ": is a folder, not a timeline file"},
+      {large, large + ": is larger than 4 MiB, too large for a timeline file"},
+  };
+  for (const auto& c : cases) {
+    PackedTimeline packed;
+    EXPECT_EQ(ReadTimelineFile(c.path, packed), c.line);
+  }
+  fs::remove_all(folder);
+}
+
+TEST(TimelineFile, AHandWrittenFilePlaysAsItsKeysSay) {
+  const std::string text =
+      "[[scene]]\n"
+      "length = 8\n"
+      "pass_list = 0\n"
+      "  [[scene.track]]\n"
+      "  uniform = \"uSaturation\"\n"
+      "  x = [[0, 1, \"step\"], [2, 3, 0, 0], [4, 5]]  # holds 1, then eased from 3 to 5\n"
+      "  [[scene.track]]\n"
+      "  uniform = \"uOrigin\"\n"
+      "  x = 2.5\n"
+      "  y = [[0, 0, 4, 4], [4, 4]]\n"
+      "  z = -1\n"
+      "[[scene]]\n"
+      "length = 4.5\n"
+      "pass_list = 48\n"
+      "  [[scene.track]]\n"
+      "  uniform = \"uFlash\"\n"
+      "  x = [[1, 1.5]]\n";
+  PackedTimeline packed;
+  ASSERT_EQ(ReadTimelineText(text, "hand.toml", packed), "");
+  const Timeline timeline = ViewOf(packed);
+  ASSERT_EQ(timeline.sceneCount, 2);
+  struct Case {
+    float beat;
+    int32_t scene;
+    std::vector<float> values;  // track 0's x, then track 1's x, y, z
+  } cases[] = {
+      {1, 0, {1, 2.5f, 1, -1}},
+      {2, 0, {1, 2.5f, 2, -1}},  // at the next key's beat the step still holds
+      {3, 0, {4, 2.5f, 3, -1}},  // eased: halfway at half time
+      {4, 0, {5, 2.5f, 4, -1}},
+      {7.9f, 0, {5, 2.5f, 4, -1}},  // past the last key: its value
+      {8, 1, {1.5f}},               // a one-key curve is a constant, wherever its key lies
+      {12.49f, 1, {1.5f}},
+      {12.5f, -1, {}},  // the file's lengths end the timeline
+  };
+  for (const Case& c : cases) {
+    const SceneAt at = FindScene(timeline, c.beat);
+    ASSERT_EQ(at.scene, c.scene) << "beat " << c.beat;
+    if (at.scene < 0) continue;
+    TrackState state = {};
+    EvaluateTracks(timeline, at.scene, at.localBeat, state);
+    const float got[] = {state.TrackValues[0][0], state.TrackValues[1][0], state.TrackValues[1][1],
+                         state.TrackValues[1][2]};
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      EXPECT_FLOAT_EQ(got[i], c.values[i]) << "beat " << c.beat << ", value " << i;
+    }
+  }
+}
