@@ -4,9 +4,17 @@
 
 #include <cstdio>
 
+#include "beatmarch_version.h"
+
 namespace {
 
 constexpr int BadCommandLine = 2;
+
+// "beatmarch 1.0.0", and the commit when built from a git checkout.
+std::string VersionLine() {
+  const std::string commit = BEATMARCH_COMMIT;
+  return std::string("beatmarch ") + BEATMARCH_VERSION + (commit.empty() ? "" : " (commit " + commit + ")");
+}
 
 }  // namespace
 
@@ -16,6 +24,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       "Without options it plays full screen at 1280x720 with \"marvolt4.mp3\" from the working directory;\n"
       "Escape ends it."};
   app.name("beatmarch");
+  app.set_version_flag("--version", VersionLine(), "Print the version (and the commit it was built from) and exit");
   std::string size, frame, tracks, start, speed;
   ParsedCommandLine parsed;
   Options& options = parsed.options;
@@ -76,6 +85,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::printf("%s", app.help().c_str());
+    parsed.exitCode = 0;
+    return parsed;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
     parsed.exitCode = 0;
     return parsed;
   } catch (const CLI::ParseError& e) {
