@@ -11,8 +11,8 @@
 # Without root that part is skipped (exit 77) once the rest has passed.
 #
 #   tests/end_to_end/release.sh BINARY DIST
-source "$(dirname "$0")/scratch.sh"
 dist=$(realpath "$2")
+source "$(dirname "$0")/scratch.sh"
 
 version=$("$bin" --version | awk '{ print $2; exit }')
 [[ $("$bin" --version) =~ ^beatmarch\ [0-9]+\.[0-9]+\.[0-9]+(\ \(commit\ [0-9a-z.-]+\))?$ ]] ||
@@ -23,8 +23,9 @@ windows=beatmarch-$version-windows
 
 # The three files and their sums, nothing more and nothing less.
 for file in "$deb" "$web.zip" "$windows.zip" SHA256SUMS; do
-  [ -s "$dist/$file" ] || fail "no $file in $dist"
+  [ -s "$dist/$file" ] || fail "no $file in $dist (tools/release writes it)"
 done
+[ $failures = 0 ] || exit $failures
 [ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" = "$(printf '%s\n' "$deb" "$web.zip" "$windows.zip" | sort | tr '\n' ' ')" ] ||
   fail "SHA256SUMS lists: $(awk '{ print $2 }' "$dist/SHA256SUMS" | tr '\n' ' ')"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) > sums.out 2>&1 || fail "SHA256SUMS does not hold: $(cat sums.out)"
