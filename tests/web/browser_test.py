@@ -153,13 +153,18 @@ def check_frame(engine, open_browser, server, binary, beat, scratch):
 
 
 def is_error_message(text):
-    """The demo's own error reports, WebGL's and the GL driver's errors, and
-    uncaught exceptions; performance notes and the like pass."""
+    """The demo's own error reports, WebGL's and the GL driver's errors,
+    Firefox's WebGL warnings, and uncaught exceptions; Chromium's performance
+    notes and the like pass."""
     if text.startswith("beatmarch: ") and "error" in text.lower():
         return True
     if text.startswith("uncaught exception: "):
         return True
     if re.search(r"GL_INVALID|GL ERROR|CONTEXT_LOST", text):
+        return True
+    # Firefox warns only of a call it refused or had to work around slowly,
+    # and the demo makes none.
+    if text.startswith("WebGL warning: "):
         return True
     return "WebGL" in text and re.search(r"error|invalid|lost", text, re.IGNORECASE) is not None
 
