@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "beatmarch_version.h"
 #include "modes/option_values.h"
 
 namespace {
@@ -17,6 +18,12 @@ std::string Number(double value) {
   return text;
 }
 
+// "beatmarch 1.0.0", and the commit when built from a git checkout.
+std::string VersionLine() {
+  const std::string commit = BEATMARCH_COMMIT;
+  return std::string("beatmarch ") + BEATMARCH_VERSION + (commit.empty() ? "" : " (commit " + commit + ")");
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -26,6 +33,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                " BPM soundtrack.\nWithout options it plays full screen at " + productionSize + " with \"" +
                ProductionMusic + "\" from the working directory;\nEscape ends it."};
   app.name("beatmarch");
+  app.set_version_flag("--version", VersionLine(), "Print the version (and the commit it was built from) and exit");
   std::string size, frame, tracks, start, speed;
   ParsedCommandLine parsed;
   Options& options = parsed.options;
@@ -86,6 +94,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::printf("%s", app.help().c_str());
+    parsed.exitCode = 0;
+    return parsed;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
     parsed.exitCode = 0;
     return parsed;
   } catch (const CLI::ParseError& e) {

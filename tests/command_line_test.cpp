@@ -86,6 +86,13 @@ TEST(CommandLine, AcceptedForms) {
   const ParsedCommandLine tracks = Parse({"--tracks", "0"}).parsed;
   EXPECT_EQ(tracks.options.mode, RunMode::Tracks);
   EXPECT_EQ(Parse({"--help"}).parsed.exitCode, 0);
+  // --version answers as --help does, before anything else on the line is
+  // judged.
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"--version"}, {"--frame", "3", "--version"}}) {
+    const Outcome version = Parse(words);
+    EXPECT_EQ(version.parsed.exitCode, 0) << words.size() << " words";
+    EXPECT_EQ(version.said, "") << words.size() << " words";
+  }
 }
 
 TEST(CommandLine, PlainDecimals) {

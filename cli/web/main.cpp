@@ -5,7 +5,7 @@
 //   ?size=WxH  ?start=BEAT  ?speed=X
 //   ?frame=BEAT  renders that beat as --frame does, shows it at its exact
 //                size at the page's top left, and titles the page
-//                "frame BEAT done".
+//                "frame BEAT done" once that frame is on screen.
 // The browser calls back once per display frame; each call does one step
 // of loading or draws one frame, so the page stays responsive throughout.
 // It loads with the engine's steps and plays on the engine's playback
@@ -115,7 +115,7 @@ void ShowStill(WebDemo& demo) {
     return;
   }
   ShowFrame(demo.engine);
-  SetPageTitle("frame " + demo.options.stillText + " done");
+  SetPageTitleOnceShown("frame " + demo.options.stillText + " done");
   demo.phase = Phase::Stopped;
   StopFrames();
 }

@@ -17,6 +17,11 @@ EM_JS(char*, QueryText, (), {
 
 EM_JS(void, SetTitle, (const char* title), { document.title = UTF8ToString(title); });
 
+EM_JS(void, SetTitleNextFrame, (const char* title), {
+  const text = UTF8ToString(title);
+  requestAnimationFrame(() => { document.title = text; });
+});
+
 EM_JS(void, ShowScreen, (const char* screen, const char* message), {
   const name = UTF8ToString(screen);
   window.beatmarch = window.beatmarch || {};
@@ -97,6 +102,8 @@ std::vector<std::pair<std::string, std::string>> PageParameters() {
 }
 
 void SetPageTitle(const std::string& title) { SetTitle(title.c_str()); }
+
+void SetPageTitleOnceShown(const std::string& title) { SetTitleNextFrame(title.c_str()); }
 
 void ShowPageScreen(PageScreen screen, const std::string& message) {
   ShowScreen(ScreenNames[int(screen)], message.c_str());

@@ -14,6 +14,10 @@ std::vector<std::pair<std::string, std::string>> PageParameters();
 // The page's title and messages end at a NUL, as C strings do: a value
 // from the address is escaped before it is shown.
 void SetPageTitle(const std::string& title);
+// The same, once what was drawn in this display frame is on screen: at the
+// browser's next animation frame, which comes only after this one has been
+// presented. A screenshot taken on the title then holds the picture.
+void SetPageTitleOnceShown(const std::string& title);
 
 // What the page shows over the canvas; also window.beatmarch.state.
 enum class PageScreen {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real binary without any display: --frame writes a PNG of the asked size,
-# --tracks prints the scene and its tracks, a bad command line and a missing
+# --tracks prints the scene and its tracks, --version names the CMake
+# project's version (and the commit), a bad command line and a missing
 # display each end with one line on stderr and their exit code.
+source_dir=$(realpath "$(dirname "$0")/../..")
 source "$(dirname "$0")/scratch.sh"
 
 # PNG width and height from the IHDR chunk.
@@ -16,6 +18,15 @@ names=$(tail -n +2 tracks.out | awk '{ printf "%s ", $1 }')
 expected="uJitterCells uKaleido uFlicker uFogMode uOrigin uAngles uSaturation uGamma uLuminance uChromaticAberrationRadius "
 [ "$names" = "$expected" ] || fail "--tracks names: $names"
 [ "$(awk '$1 == "uOrigin" { print NF }' tracks.out)" = 4 ] || fail "uOrigin should print three values"
+
+# The version is the CMake project's, with the commit when the source is a
+# git checkout.
+project_version=$(sed -n 's/^project(beatmarch VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+"$bin" --version > version.out 2> version.err || fail "--version exited $?"
+expected="beatmarch $project_version"
+git -C "$source_dir" rev-parse 2> /dev/null && expected+=" (commit *)"
+[ -n "$project_version" ] && [[ $(cat version.out) == $expected ]] && [ "$(wc -l < version.out)" = 1 ] &&
+  [ ! -s version.err ] || fail "--version said: $(cat version.out version.err), expected $expected"
 
 "$bin" --size 12x > bad.out 2> bad.err
 rc=$?

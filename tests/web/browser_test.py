@@ -1,18 +1,21 @@
 #!/usr/bin/python3
-"""The web build in headless Chromium, against the desktop binary.
+"""The web build in headless Chromium and headless Firefox, against the
+desktop binary.
 
     tests/web/browser_test.py DIR BINARY
 
 DIR holds the web build (index.html, beatmarch.js, beatmarch.wasm); BINARY is
 the desktop beatmarch executable. Checks that single frames rendered by the
 page match the desktop's, that the demo plays in real time without GL
-errors, and that addresses it cannot take stop it with their cause. Prints
-one FAIL line per failed check and exits non-zero then.
+errors, and that addresses it cannot take stop it with their cause: the same
+cases in both engines. Prints one FAIL line per failed check and exits
+non-zero then.
 
 With BEATMARCH_WEB_ARTIFACTS set to a folder, a frame that does not match is
 saved there as the desktop PNG, the browser PNG and an amplified difference.
 
-Needs Chromium and Debian's python3-websocket and python3-pil, hence the
+Needs Chromium, Firefox ESR and Debian's python3-websocket and python3-pil,
+hence the
 system Python in the first line rather than whichever python3 is first on
 the path.
 """
@@ -31,7 +34,12 @@ from PIL import Image, ImageChops, ImageStat
 # No __pycache__ left in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bidi import Firefox  # noqa: E402
 from devtools import Browser, BrowserError, StaticServer  # noqa: E402
+
+# Each case runs in each engine: Chromium on SwiftShader over the DevTools
+# protocol, Firefox on Mesa over WebDriver BiDi.
+ENGINES = [("Chromium", Browser), ("Firefox", Firefox)]
 
 # One beat in each world.
 FRAME_BEATS = [20, 150, 330]
@@ -60,8 +68,12 @@ def fail(message):
 
 
 def render_desktop(binary, beat, folder):
-    """The desktop's picture of a beat, rendered offscreen."""
+    """The desktop's picture of a beat, rendered offscreen once for every
+    engine."""
     out = os.path.join(folder, "desktop-%s.png" % beat)
+    if os.path.exists(out):
+        with Image.open(out) as image:
+            return image.convert("RGB")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     run = subprocess.run([binary, "--frame", str(beat), "--size", "%dx%d" % (WIDTH, HEIGHT),
                           "--out", out], env=env, capture_output=True, text=True, timeout=300)
@@ -86,66 +98,73 @@ def compare(expected, actual):
     return means, largest, share_within, difference
 
 
-def save_artifacts(beat, expected, actual, difference):
+def save_artifacts(engine, beat, expected, actual, difference):
     folder = os.environ.get("BEATMARCH_WEB_ARTIFACTS")
     if not folder:
         return
     os.makedirs(folder, exist_ok=True)
-    expected.save(os.path.join(folder, "frame-%s-desktop.png" % beat))
-    actual.save(os.path.join(folder, "frame-%s-web.png" % beat))
+    name = "frame-%s-%s" % (beat, engine.lower())
+    expected.save(os.path.join(folder, name + "-desktop.png"))
+    actual.save(os.path.join(folder, name + "-web.png"))
     # Small differences are invisible as they are; eight times brighter they show.
-    difference.point(lambda v: min(255, v * 8)).save(os.path.join(folder, "frame-%s-diff.png" % beat))
-    print("  saved frame-%s-{desktop,web,diff}.png in %s" % (beat, folder))
+    difference.point(lambda v: min(255, v * 8)).save(os.path.join(folder, name + "-diff.png"))
+    print("  saved %s-{desktop,web,diff}.png in %s" % (name, folder))
 
 
-def check_frame(server, binary, beat, scratch):
+def check_frame(engine, open_browser, server, binary, beat, scratch):
     """One beat rendered by the page matches the desktop's rendering."""
     try:
         expected = render_desktop(binary, beat, scratch)
     except (RuntimeError, OSError, subprocess.TimeoutExpired) as error:
-        fail("frame %s: %s" % (beat, error))
+        fail("%s frame %s: %s" % (engine, beat, error))
         return
     if expected.size != (WIDTH, HEIGHT):
-        fail("frame %s: the desktop wrote %dx%d" % ((beat,) + expected.size))
+        fail("%s frame %s: the desktop wrote %dx%d" % ((engine, beat) + expected.size))
         return
 
     done = "frame %s done" % beat
     url = server.url("index.html?frame=%s&size=%dx%d" % (beat, WIDTH, HEIGHT))
     started = time.monotonic()
-    with Browser(url) as browser:
+    with open_browser(url) as browser:
         title = wait(browser, "title %r" % done,
                      "(document.title === %r || document.title.startsWith('beatmarch: '))"
                      " && document.title" % done, LOAD_TIMEOUT)
         seconds = time.monotonic() - started
         if title != done:
-            fail("frame %s: the page says %r" % (beat, title))
+            fail("%s frame %s: the page says %r" % (engine, beat, title))
             return
         png = browser.screenshot(0, 0, WIDTH, HEIGHT)
         errors = [m for m in browser.messages if is_error_message(m)]
     if errors:
-        fail("frame %s: %d error messages in the console, the first: %s" % (beat, len(errors), errors[0]))
+        fail("%s frame %s: %d error messages in the console, the first: %s"
+             % (engine, beat, len(errors), errors[0]))
     actual = Image.open(io.BytesIO(png)).convert("RGB")
     if actual.size != expected.size:
-        fail("frame %s: the screenshot is %dx%d" % ((beat,) + actual.size))
+        fail("%s frame %s: the screenshot is %dx%d" % ((engine, beat) + actual.size))
         return
 
     means, largest, share_within, difference = compare(expected, actual)
-    print("frame %s: mean difference R %.2f G %.2f B %.2f, largest %d, %.2f %% within %d, "
-          "done after %.1f s" % (beat, *means, largest, 100 * share_within, PIXEL_TOLERANCE, seconds))
+    print("%s frame %s: mean difference R %.2f G %.2f B %.2f, largest %d, %.2f %% within %d, "
+          "done after %.1f s" % (engine, beat, *means, largest, 100 * share_within, PIXEL_TOLERANCE, seconds))
     if max(means) > MAX_MEAN_DIFFERENCE or share_within < MIN_SHARE_WITHIN:
-        fail("frame %s differs from the desktop (mean up to %.2f, %.2f %% within %d)"
-             % (beat, max(means), 100 * share_within, PIXEL_TOLERANCE))
-        save_artifacts(beat, expected, actual, difference)
+        fail("%s frame %s differs from the desktop (mean up to %.2f, %.2f %% within %d)"
+             % (engine, beat, max(means), 100 * share_within, PIXEL_TOLERANCE))
+        save_artifacts(engine, beat, expected, actual, difference)
 
 
 def is_error_message(text):
-    """The demo's own error reports, WebGL's and the GL driver's errors, and
-    uncaught exceptions; performance notes and the like pass."""
+    """The demo's own error reports, WebGL's and the GL driver's errors,
+    Firefox's WebGL warnings, and uncaught exceptions; Chromium's performance
+    notes and the like pass."""
     if text.startswith("beatmarch: ") and "error" in text.lower():
         return True
     if text.startswith("uncaught exception: "):
         return True
     if re.search(r"GL_INVALID|GL ERROR|CONTEXT_LOST", text):
+        return True
+    # Firefox warns only of a call it refused or had to work around slowly,
+    # and the demo makes none.
+    if text.startswith("WebGL warning: "):
         return True
     return "WebGL" in text and re.search(r"error|invalid|lost", text, re.IGNORECASE) is not None
 
@@ -171,10 +190,10 @@ def moved_past(browser, earlier):
     return state if moved else None
 
 
-def check_real_time(server):
+def check_real_time(engine, open_browser, server):
     """After a click the demo plays: frames and beat advance, no errors."""
     url = server.url("index.html?size=%dx%d" % (WIDTH, HEIGHT))
-    with Browser(url) as browser:
+    with open_browser(url) as browser:
         wait(browser, "state 'ready'", lambda: playing_state(browser).get("state") == "ready",
              LOAD_TIMEOUT)
         width, height = browser.evaluate("[innerWidth, innerHeight]")
@@ -198,17 +217,17 @@ def check_real_time(server):
 
     frames = last.get("frames", 0) - first["frames"]
     beats = last.get("beat", 0) - first["beat"]
-    print("real time: loaded in %.0f ms, first frame after %.0f ms, %.2f frames/s and "
-          "%.2f beats/s over %.1f s" % (last.get("loadMs", 0), last.get("firstFrameMs", 0),
+    print("%s real time: loaded in %.0f ms, first frame after %.0f ms, %.2f frames/s and "
+          "%.2f beats/s over %.1f s" % (engine, last.get("loadMs", 0), last.get("firstFrameMs", 0),
                                         frames / seconds, beats / seconds, seconds))
     if last.get("frames", 0) <= seen.get("frames", 0):
-        fail("real time: frames stopped at %s" % seen.get("frames"))
+        fail("%s real time: frames stopped at %s" % (engine, seen.get("frames")))
     if last.get("beat", 0) <= seen.get("beat", 0):
-        fail("real time: the beat stopped at %s" % seen.get("beat"))
+        fail("%s real time: the beat stopped at %s" % (engine, seen.get("beat")))
     if last.get("state") != "playing":
-        fail("real time: state %r while playing" % last.get("state"))
+        fail("%s real time: state %r while playing" % (engine, last.get("state")))
     if errors:
-        fail("real time: %d error messages in the console, the first: %s" % (len(errors), errors[0]))
+        fail("%s real time: %d error messages in the console, the first: %s" % (engine, len(errors), errors[0]))
         for message in errors[1:10]:
             print("  " + message)
 
@@ -222,23 +241,23 @@ BAD_ADDRESSES = [
 ]
 
 
-def check_bad_address(server, query, cause):
+def check_bad_address(engine, open_browser, server, query, cause):
     """A value the page cannot take stops it with the cause, as the command
     line does: in the title, on the page and in the console."""
     url = server.url("index.html?" + query)
     expected = "beatmarch: " + cause
-    with Browser(url) as browser:
+    with open_browser(url) as browser:
         title = wait(browser, "an error title", "document.title.startsWith('beatmarch: ') && document.title",
                      LOAD_TIMEOUT)
         state = browser.evaluate("window.beatmarch.state")
         shown = browser.evaluate("document.getElementById('message').textContent")
         logged = [m for m in browser.messages if m.startswith("beatmarch: ")]
     if title != expected:
-        fail("?%s: the title is %r, expected %r" % (query, title, expected))
+        fail("%s ?%s: the title is %r, expected %r" % (engine, query, title, expected))
     if state != "error" or shown != cause:
-        fail("?%s: state %r, the page shows %r" % (query, state, shown))
+        fail("%s ?%s: state %r, the page shows %r" % (engine, query, state, shown))
     if logged != [expected]:
-        fail("?%s: the console holds %r" % (query, logged))
+        fail("%s ?%s: the console holds %r" % (engine, query, logged))
 
 
 def wait(browser, what, condition, timeout):
@@ -249,12 +268,12 @@ def wait(browser, what, condition, timeout):
         raise TimeoutError("waiting for %s: %s" % (what, error)) from None
 
 
-def run_case(name, case, *args):
+def run_case(name, case, engine, *args):
     """Runs one case; a hang or a broken browser fails that case only."""
     try:
-        case(*args)
+        case(engine, *args)
     except (BrowserError, TimeoutError, OSError) as error:
-        fail("%s: %s" % (name, error))
+        fail("%s %s: %s" % (engine, name, error))
 
 
 def main(argv):
@@ -267,16 +286,17 @@ def main(argv):
         return 2
 
     # A SIGTERM (from timeout(1), say) unwinds like an exception, so that
-    # each Browser ends its Chromium; by default Chromium would outlive us.
+    # each browser is ended; by default Chromium and Firefox would outlive us.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     started = time.monotonic()
     with StaticServer(folder) as server, tempfile.TemporaryDirectory() as scratch:
-        for beat in FRAME_BEATS:
-            run_case("frame %s" % beat, check_frame, server, binary, beat, scratch)
-        run_case("real time", check_real_time, server)
-        for query, cause in BAD_ADDRESSES:
-            run_case("?" + query, check_bad_address, server, query, cause)
+        for engine, open_browser in ENGINES:
+            for beat in FRAME_BEATS:
+                run_case("frame %s" % beat, check_frame, engine, open_browser, server, binary, beat, scratch)
+            run_case("real time", check_real_time, engine, open_browser, server)
+            for query, cause in BAD_ADDRESSES:
+                run_case("?" + query, check_bad_address, engine, open_browser, server, query, cause)
     print("browser tests took %.0f s" % (time.monotonic() - started))
 
     if failures:
