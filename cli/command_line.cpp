@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "beatmarch_version.h"
+#include "data/timeline_file.h"
 #include "modes/option_values.h"
 
 namespace {
@@ -22,6 +23,13 @@ std::string Number(double value) {
 std::string VersionLine() {
   const std::string commit = BEATMARCH_COMMIT;
   return std::string("beatmarch ") + BEATMARCH_VERSION + (commit.empty() ? "" : " (commit " + commit + ")");
+}
+
+// The timeline a --timeline file holds, read before any beat on the command
+// line is checked against its length. It lives as long as the run.
+LoadedTimeline& TimelineRead() {
+  static LoadedTimeline loaded;
+  return loaded;
 }
 
 }  // namespace
@@ -68,6 +76,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* shardOption = app.add_option("--shard", shard,
                                      "I/N: --export the I-th of N contiguous parts of the frames (into a folder); "
                                      "frames already there are skipped");
+  auto* timelineOption = app.add_option("--timeline", options.timelineFile,
+                                        "Play (render, export, list) the timeline in this TOML file instead of the "
+                                        "built-in one (see docs/timeline.md); with --dev, reread it when it changes");
+  auto* timelineOutOption = app.add_option("--timeline-out", options.timelineOut,
+                                           "Write the timeline (the built-in one, or --timeline's) as a TOML file and exit");
   profileOption->excludes(tracksOption);
   profileCsvOption->excludes(tracksOption);
   frameOption->needs(outOption);
@@ -89,6 +102,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     devOption->excludes(offline);
     clockOption->excludes(offline);
   }
+  for (auto* other : {frameOption, tracksOption, exportOption, devOption, startOption, speedOption, profileOption,
+                      profileCsvOption, musicOption, clockOption, app.get_option("--windowed")}) {
+    timelineOutOption->excludes(other);
+  }
 
   try {
     app.parse(argc, argv);
@@ -107,27 +124,43 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return parsed;
   }
 
+  // A timeline that will not do stops the run before anything else: one
+  // line naming the file, line and column, scene and track.
+  if (timelineOption->count()) {
+    LoadedTimeline& loaded = TimelineRead();
+    if (const std::string problem = LoadTimelineFile(options.timelineFile, loaded); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: %s\n", Printable(problem).c_str());
+      parsed.exitCode = BadCommandLine;
+      return parsed;
+    }
+    options.timeline = &loaded.view;
+  }
+  const double timelineEnd = TimelineEnd(*options.timeline);
+  const std::string timelineEndText = Number(timelineEnd);
+  options.toBeat = timelineEnd;
+
   if (profileCsvOption->count()) options.profile = true;
   if (devOption->count()) options.mode = RunMode::Dev;
+  if (timelineOutOption->count()) options.mode = RunMode::TimelineOut;
   options.audioClock = clock == "audio";
   std::string error;
   if (sizeOption->count()) error = CheckSize("--size", size, options.width, options.height);
   if (error.empty() && frameOption->count()) {
     options.mode = RunMode::Frame;
-    error = CheckBeat("--frame", frame, options.beat);
+    error = CheckBeat("--frame", frame, timelineEnd, options.beat);
   }
   if (error.empty() && tracksOption->count()) {
     options.mode = RunMode::Tracks;
-    error = CheckBeat("--tracks", tracks, options.beat);
+    error = CheckBeat("--tracks", tracks, timelineEnd, options.beat);
   }
   if (error.empty() && exportOption->count()) {
     options.mode = RunMode::Export;
     error = CheckFps("--fps", fps, options.fps);
   }
-  if (error.empty() && fromOption->count()) error = CheckBeat("--from", from, options.fromBeat);
-  if (error.empty() && toOption->count()) error = CheckEndBeat("--to", to, options.toBeat);
+  if (error.empty() && fromOption->count()) error = CheckBeat("--from", from, timelineEnd, options.fromBeat);
+  if (error.empty() && toOption->count()) error = CheckEndBeat("--to", to, timelineEnd, options.toBeat);
   if (error.empty() && options.fromBeat >= options.toBeat) {
-    error = "--from " + (from.empty() ? "0" : from) + " does not lie before --to " + (to.empty() ? endBeat : to);
+    error = "--from " + (from.empty() ? "0" : from) + " does not lie before --to " + (to.empty() ? timelineEndText : to);
   }
   if (error.empty() && shardOption->count()) {
     if (!ParseShard(shard, options.shardIndex, options.shardCount)) {
@@ -136,7 +169,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       error = "--shard exports into a folder of PNGs, not into a video (join the folder afterwards)";
     }
   }
-  if (error.empty() && startOption->count()) error = CheckBeat("--start", start, options.startBeat);
+  if (error.empty() && startOption->count()) error = CheckBeat("--start", start, timelineEnd, options.startBeat);
   if (error.empty() && speedOption->count()) error = CheckSpeed("--speed", speed, options.speed);
   if (!error.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());

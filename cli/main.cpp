@@ -9,6 +9,7 @@
 #include "modes/player.h"
 #include "modes/export.h"
 #include "modes/frame_to_png.h"
+#include "modes/timeline_out.h"
 #include "modes/track_values.h"
 #include "platform/output_file.h"
 
@@ -28,7 +29,9 @@ bool OutputPathsUsable(const Options& options) {
   } outputs[] = {{"--export", options.mode == RunMode::Export, options.exportOut, ExportOutputProblem, true},
                  {"--out", options.mode == RunMode::Frame, options.out, OutputPathProblem, false},
                  {"--profile-csv", options.profile && !options.profileCsv.empty(), options.profileCsv,
-                  OutputPathProblem, false}};
+                  OutputPathProblem, false},
+                 {"--timeline-out", options.mode == RunMode::TimelineOut, options.timelineOut, OutputPathProblem,
+                  false}};
   for (const auto& output : outputs) {
     if (!output.used) continue;
     const std::string problem = output.problem(output.path);
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     case RunMode::Tracks: return PrintTracks(parsed.options);
     case RunMode::Export: return RunExport(parsed.options);
     case RunMode::Dev: return RunDevMode(parsed.options);
+    case RunMode::TimelineOut: return WriteTimelineOut(parsed.options);
     case RunMode::Demo: break;
   }
   return RunPlayer(parsed.options);

@@ -10,7 +10,7 @@
 Keys::Keys(float time, float value) { curve.keys.push_back({time, value, 0, 0}); }
 
 Keys& Keys::Hermite(float time, float value, float m0, float m1) {
-  Key& from = curve.keys.back();
+  CurveKey& from = curve.keys.back();
   from.m0 = m0;
   from.m1 = m1;
   curve.keys.push_back({time, value, 0, 0});
@@ -113,7 +113,7 @@ std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
 std::pair<int32_t, int32_t> PoolCurve(const Curve& curve, std::vector<float>& pool,
                                       std::map<std::vector<float>, int32_t>& known) {
   std::vector<float> floats;
-  for (const Key& key : curve.keys) floats.insert(floats.end(), {key.time, key.value, key.m0, key.m1});
+  for (const CurveKey& key : curve.keys) floats.insert(floats.end(), {key.time, key.value, key.m0, key.m1});
   const int32_t count = static_cast<int32_t>(floats.size());
   auto found = known.find(floats);
   if (found != known.end()) return {found->second, count};
@@ -173,7 +173,8 @@ PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string&
 
 Timeline ViewOf(const PackedTimeline& packed) {
   return {int32_t(packed.scenePassLists.size()), packed.sceneBeats.data(), packed.scenePassLists.data(),
-          packed.sceneTracks.data(), packed.trackWords.data(), packed.keyPool.data(), StringTable};
+          packed.sceneTracks.data(), packed.trackWords.data(), packed.keyPool.data(), StringTable,
+          int32_t(packed.trackWords.size()),       int32_t(packed.keyPool.size())};
 }
 
 std::string PackedTimelineSource(const PackedTimeline& packed, const std::string& timelineFile) {
@@ -188,8 +189,7 @@ std::string PackedTimelineSource(const PackedTimeline& packed, const std::string
   AppendInts(out, "TrackRecords", packed.trackWords, TrackWords);
   AppendFloats(out, "KeyPool", packed.keyPool);
   out += "\nconst Timeline ProductionTimeline = {" + std::to_string(packed.scenePassLists.size()) +
-         ", SceneBeats, ScenePassLists, SceneTracks, TrackRecords, KeyPool, StringTable};\n";
-  out += "const int32_t ProductionKeyPoolSize = " + std::to_string(packed.keyPool.size()) + ";\n";
-  out += "const int32_t ProductionTrackWordCount = " + std::to_string(packed.trackWords.size()) + ";\n";
+         ", SceneBeats, ScenePassLists, SceneTracks, TrackRecords, KeyPool, StringTable,\n                                   " +
+         std::to_string(packed.trackWords.size()) + ", " + std::to_string(packed.keyPool.size()) + "};\n";
   return out;
 }

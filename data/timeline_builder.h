@@ -31,7 +31,7 @@
 
 constexpr float PulsePeak = 1.02538f;
 
-struct Key {
+struct CurveKey {
   float time;   // beats from the scene's start
   float value;
   float m0;     // tangents of the segment that starts here, scaled to it
@@ -39,7 +39,7 @@ struct Key {
 };
 
 struct Curve {
-  std::vector<Key> keys;
+  std::vector<CurveKey> keys;
 };
 
 // Builds a curve segment by segment; every segment ends at a new key.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "data/render_graph.h"
@@ -497,6 +498,14 @@ std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed) {
     case FileRead::Failed: return path + ": cannot be read: " + read.detail;
   }
   return path + ": cannot be read";
+}
+
+std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded) {
+  PackedTimeline packed;
+  if (std::string problem = ReadTimelineFile(path, packed); !problem.empty()) return problem;
+  loaded.packed = std::move(packed);
+  loaded.view = ViewOf(loaded.packed);
+  return "";
 }
 
 // The tables are indexed here as timeline.h lays them out, so that the

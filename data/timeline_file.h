@@ -46,6 +46,16 @@ std::string ReadTimelineText(const std::string& text, const std::string& fileNam
 // with its own line.
 std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed);
 
+// A timeline file read, with the view the engine walks. The view points into
+// the tables: keep the struct where it was read into.
+struct LoadedTimeline {
+  PackedTimeline packed;
+  Timeline view = {};
+};
+// ReadTimelineFile into `loaded`, and its view. On a problem `loaded` is
+// left as it was.
+std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded);
+
 // `timeline` as a timeline file: one scene after another, each under a
 // comment line with its number, world and start beat, and its tracks in
 // table order. Every float is printed in the shortest form that reads back

@@ -49,6 +49,8 @@ void InitProfiler(PassProfiler& profiler, int sceneCount) {
 }
 
 void BeginProfiledFrame(PassProfiler& profiler, int group) {
+  // A timeline replaced while playing may hold more scenes.
+  if (group >= int(profiler.groups.size())) profiler.groups.resize(size_t(group) + 1);
   profiler.recordingGroup = group;
   profiler.recording.clear();
   profiler.frameStartCpuMs = ThreadCpuMs();

@@ -8,6 +8,7 @@
 #include "modes/player.h"
 #include "modes/rebuild_guard.h"
 #include "modes/shader_reload.h"
+#include "modes/timeline_reload.h"
 #include "platform/audio.h"
 #include "platform/window.h"
 
@@ -81,6 +82,9 @@ int RunDevMode(const Options& options) {
   Engine& engine = *playback.engine;
   static FrameWatch watch;
   WatchFrames(watch, engine.render, engine.window, rebuilds);
+  static TimelineWatch timeline;
+  const bool timelineFile = !options.timelineFile.empty();
+  if (timelineFile) WatchTimeline(timeline, options.timelineFile);
   StartPlayback(playback, options.startBeat, options.speed);
 
   FrameRate rate;
@@ -89,6 +93,7 @@ int RunDevMode(const Options& options) {
     for (const KeyPress& press : TakeKeyPresses(engine.window)) {
       ApplyKey(playback.transport, press, PlaybackMs(playback));
     }
+    if (timelineFile) ReloadChangedTimeline(timeline, playback);
     const double beat = AdvancePlayback(playback);
     if (rebuilds) ReloadWatched(watch, folder, engine.render, beat);
     if (watch.quit) break;

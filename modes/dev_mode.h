@@ -12,6 +12,9 @@
 // two frames when its file changes (shader_reload.h), under a guard against
 // runaway programs and slow frames (rebuild_guard.h).
 //
+// With --timeline FILE the file is reread when it changes
+// (timeline_reload.h): a save that reads plays from the next frame on.
+//
 // It plays on the engine's playback driver: every jump is state-correct, and
 // the music starts again at the millisecond the picture is at.
 #pragma once

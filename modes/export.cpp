@@ -182,7 +182,7 @@ int RunExport(const Options& options) {
   // loading: a refusal costs nothing and changes nothing.
   FolderFrames folder;
   if (!sink.video) {
-    const ExportSettings settings = {options.width, options.height, options.fps, ProductionContentDigest()};
+    const ExportSettings settings = {options.width, options.height, options.fps, ContentDigest(*options.timeline)};
     folder = PrepareExportFolder(options.exportOut, settings, part);
     if (!folder.refusal.empty() || !folder.failure.empty()) {
       std::fprintf(stderr, "beatmarch: --export: %s\n",
@@ -206,6 +206,7 @@ int RunExport(const Options& options) {
     return StopSignal() ? StoppedBySignal + int(StopSignal()) : Failed;
   }
   static Engine engine;
+  engine.render.timeline = options.timeline;
   ProfileWhenAsked(engine.render, options);
   if (const std::string problem = LoadHeadless(engine, options.width, options.height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());

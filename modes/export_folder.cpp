@@ -203,21 +203,21 @@ uint64_t DigestWords(uint64_t digest, const void* words, size_t count) {
 
 uint64_t DigestText(uint64_t digest, const char* text) { return DigestBytes(digest, text, std::strlen(text) + 1); }
 
-uint64_t TimelineDigest(uint64_t digest, const Timeline& timeline, int32_t trackWordCount, int32_t keyPoolSize) {
+uint64_t TimelineDigest(uint64_t digest, const Timeline& timeline) {
   const size_t scenes = size_t(timeline.sceneCount);
   digest = DigestTable(digest, timeline.sceneBeats, 2 * scenes);
   digest = DigestTable(digest, timeline.scenePassLists, scenes);
   digest = DigestTable(digest, timeline.sceneTracks, 2 * scenes);
-  digest = DigestTable(digest, timeline.trackWords, size_t(trackWordCount));
-  return DigestTable(digest, timeline.keyPool, size_t(keyPoolSize));
+  digest = DigestTable(digest, timeline.trackWords, size_t(timeline.trackWordCount));
+  return DigestTable(digest, timeline.keyPool, size_t(timeline.keyPoolSize));
 }
 
-uint64_t ProductionContentDigest() {
+uint64_t ContentDigest(const Timeline& timeline) {
   uint64_t digest = FnvOffsetBasis;
   for (int i = 0; i < StringCount; ++i) digest = DigestText(digest, StringTable[i]);
   digest = DigestTable(digest, ProgramRecipes, 2 * ProgramCount);
   digest = DigestTable(digest, SourceRecipe, SourceCount);
-  digest = TimelineDigest(digest, ProductionTimeline, ProductionTrackWordCount, ProductionKeyPoolSize);
+  digest = TimelineDigest(digest, timeline);
   digest = DigestTable(digest, RenderTargets, sizeof RenderTargets / 4);
   digest = DigestTable(digest, Passes, sizeof Passes / 4);
   digest = DigestTable(digest, PassInputLists, sizeof PassInputLists / 4);

@@ -11,7 +11,7 @@
 // nothing of --from, --to or --shard beyond the range of frames it is given:
 // those choose frames, not what frames show.
 //
-// Order of use: ExportSettings from the options and ProductionContentDigest,
+// Order of use: ExportSettings from the options and ContentDigest,
 // then PrepareExportFolder once, before loading, for the run's part; it says
 // which frames to render.
 #pragma once
@@ -35,7 +35,7 @@ struct ExportSettings {
   int width = 0;
   int height = 0;
   int fps = 0;
-  uint64_t content = 0;  // ProductionContentDigest() of the binary that rendered the frames
+  uint64_t content = 0;  // ContentDigest() of what rendered the frames: the binary and its timeline
 };
 
 bool SameSettings(const ExportSettings& a, const ExportSettings& b);
@@ -57,11 +57,11 @@ uint64_t DigestText(uint64_t digest, const char* text);
 
 // The timeline's tables (scene beats, pass lists, track records, key pool),
 // by their values and never by their addresses.
-uint64_t TimelineDigest(uint64_t digest, const Timeline& timeline, int32_t trackWordCount, int32_t keyPoolSize);
-// The string table's texts, the program recipes, the production timeline
-// and the render graph's tables: what this binary draws, apart from the
-// size and the frame rate.
-uint64_t ProductionContentDigest();
+uint64_t TimelineDigest(uint64_t digest, const Timeline& timeline);
+// The string table's texts, the program recipes, the timeline played (the
+// compiled-in one, or a file's) and the render graph's tables: what decides
+// the frames, apart from the size and the frame rate.
+uint64_t ContentDigest(const Timeline& timeline);
 
 // True when the first bytes and the last 12 of a file of `size` bytes are
 // those of a complete PNG of width x height: the signature, an IHDR chunk

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "data/production.h"
-#include "timeline/timeline.h"
 
 namespace {
 
@@ -25,8 +24,7 @@ float FrameSeconds(int64_t k, int fps) { return float(double(k) / double(fps)); 
 float FrameBeat(int64_t k, int fps) { return FrameSeconds(k, fps) * BeatsPerSecond; }
 
 FrameRange SelectFrames(int fps, double fromBeat, double toBeat) {
-  const double end = std::min(toBeat, double(TimelineEnd(ProductionTimeline)));
-  return {FirstFrameFrom(fromBeat, fps), FirstFrameFrom(end, fps)};
+  return {FirstFrameFrom(fromBeat, fps), FirstFrameFrom(toBeat, fps)};
 }
 
 FrameRange ShardOf(FrameRange all, int index, int count) {

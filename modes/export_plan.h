@@ -14,8 +14,8 @@ struct FrameRange {
 float FrameSeconds(int64_t k, int fps);
 float FrameBeat(int64_t k, int fps);
 
-// The frames whose beat lies in [fromBeat, toBeat), and before the end of
-// the timeline.
+// The frames whose beat lies in [fromBeat, toBeat); `toBeat` no later than
+// the timeline's end.
 FrameRange SelectFrames(int fps, double fromBeat, double toBeat);
 
 // Part `index` (1 to `count`) of `count` contiguous parts of `all` whose

@@ -15,6 +15,7 @@
 
 int RenderFrameToPng(const Options& options) {
   static Engine engine;
+  engine.render.timeline = options.timeline;
   ProfileWhenAsked(engine.render, options);
   if (const std::string problem = LoadHeadless(engine, options.width, options.height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());

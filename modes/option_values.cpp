@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "timeline/timeline.h"
-
 namespace {
 
 // Far beyond any driver's texture limit; the driver's own limit is checked
@@ -18,11 +16,9 @@ constexpr int MostShards = 100000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-double TimelineBeats() { return TimelineEnd(ProductionTimeline); }
-
-std::string OutsideTimeline(const std::string& option, const std::string& text) {
+std::string OutsideTimeline(const std::string& option, const std::string& text, double endBeat) {
   char range[64];
-  std::snprintf(range, sizeof range, " lies outside the timeline (0 to %g)", TimelineBeats());
+  std::snprintf(range, sizeof range, " lies outside the timeline (0 to %g)", endBeat);
   return option + ": beat " + text + range;
 }
 
@@ -133,16 +129,16 @@ std::string CheckSize(const std::string& option, const std::string& text, int& w
   return option + ": \"" + Printable(text) + "\" is not WxH with two whole numbers from 1 to 65536";
 }
 
-std::string CheckBeat(const std::string& option, const std::string& text, double& beat) {
+std::string CheckBeat(const std::string& option, const std::string& text, double endBeat, double& beat) {
   if (!ParseDecimal(text, beat)) return NotADecimal(option, text);
   // The engine counts beats in 32-bit floats: 407.99999 becomes 408, past the end.
-  if (beat < 0 || float(beat) >= float(TimelineBeats())) return OutsideTimeline(option, text);
+  if (beat < 0 || float(beat) >= float(endBeat)) return OutsideTimeline(option, text, endBeat);
   return "";
 }
 
-std::string CheckEndBeat(const std::string& option, const std::string& text, double& beat) {
+std::string CheckEndBeat(const std::string& option, const std::string& text, double endBeat, double& beat) {
   if (!ParseDecimal(text, beat)) return NotADecimal(option, text);
-  if (beat <= 0 || beat > TimelineBeats()) return OutsideTimeline(option, text);
+  if (beat <= 0 || beat > endBeat) return OutsideTimeline(option, text, endBeat);
   return "";
 }
 

@@ -25,9 +25,9 @@ std::string Printable(const std::string& text);
 // Each check reads `text` into its value and returns the one line that says
 // what is wrong with it, naming `option`; empty when it is acceptable.
 std::string CheckSize(const std::string& option, const std::string& text, int& width, int& height);
-// A beat inside the timeline, [0, its end).
-std::string CheckBeat(const std::string& option, const std::string& text, double& beat);
-// The end of a range of beats, (0, the timeline's end].
-std::string CheckEndBeat(const std::string& option, const std::string& text, double& beat);
+// A beat inside a timeline that ends at `endBeat`: [0, endBeat).
+std::string CheckBeat(const std::string& option, const std::string& text, double endBeat, double& beat);
+// The end of a range of beats on it: (0, endBeat].
+std::string CheckEndBeat(const std::string& option, const std::string& text, double endBeat, double& beat);
 std::string CheckFps(const std::string& option, const std::string& text, int& fps);
 std::string CheckSpeed(const std::string& option, const std::string& text, double& speed);

@@ -7,7 +7,7 @@
 #include "data/production.h"
 #include "timeline/timeline.h"
 
-enum class RunMode { Demo, Frame, Tracks, Export, Dev };
+enum class RunMode { Demo, Frame, Tracks, Export, Dev, TimelineOut };
 
 struct Options {
   RunMode mode = RunMode::Demo;
@@ -23,6 +23,11 @@ struct Options {
   std::string music = ProductionMusic;  // --music
   bool audioClock = false;  // --clock audio: beats follow the music's position
   std::string shaders;      // --dev --shaders: the GLSL fragments' folder
+  // The timeline played: the compiled-in one, or --timeline's file, read
+  // before anything else (in development mode it is then watched).
+  const Timeline* timeline = &ProductionTimeline;
+  std::string timelineFile;
+  std::string timelineOut;  // --timeline-out: write the timeline played as a file
 
   // --export: a folder of PNGs, or a video when the name ends in .mp4 or .mkv
   // (in any case: VideoContainer).

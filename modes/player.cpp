@@ -65,6 +65,7 @@ bool OpenPlayer(const Options& options, Player& player) {
   static Engine engine;
   engine.window = window;
   RenderState& render = engine.render;
+  render.timeline = options.timeline;
   ProfileWhenAsked(render, options);
   render.ScreenWidth = options.width;
   render.ScreenHeight = options.height;

@@ -7,7 +7,7 @@
 #include "timeline/timeline.h"
 
 int PrintTracks(const Options& options) {
-  const Timeline& timeline = ProductionTimeline;
+  const Timeline& timeline = *options.timeline;
   const SceneAt at = FindScene(timeline, float(options.beat));
   if (at.scene < 0) {
     std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", options.beat);

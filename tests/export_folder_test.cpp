@@ -88,14 +88,15 @@ TEST(ExportFolder, ContentDigestFollowsTheTablesValuesNotTheirAddresses) {
   std::vector<float> beats(production.sceneBeats, production.sceneBeats + 2 * scenes);
   std::vector<int32_t> passLists(production.scenePassLists, production.scenePassLists + scenes);
   std::vector<int32_t> tracks(production.sceneTracks, production.sceneTracks + 2 * scenes);
-  std::vector<int32_t> words(production.trackWords, production.trackWords + ProductionTrackWordCount);
-  std::vector<float> keys(production.keyPool, production.keyPool + ProductionKeyPoolSize);
-  const Timeline copy = {scenes,       beats.data(), passLists.data(), tracks.data(),
-                         words.data(), keys.data(),  production.names};
-  const auto digest = [&] { return TimelineDigest(FnvOffsetBasis, copy, ProductionTrackWordCount, ProductionKeyPoolSize); };
-  const uint64_t original = TimelineDigest(FnvOffsetBasis, production, ProductionTrackWordCount, ProductionKeyPoolSize);
+  std::vector<int32_t> words(production.trackWords, production.trackWords + production.trackWordCount);
+  std::vector<float> keys(production.keyPool, production.keyPool + production.keyPoolSize);
+  const Timeline copy = {scenes,      beats.data(),     passLists.data(),          tracks.data(),
+                         words.data(), keys.data(),      production.names,          production.trackWordCount,
+                         production.keyPoolSize};
+  const auto digest = [&] { return TimelineDigest(FnvOffsetBasis, copy); };
+  const uint64_t original = TimelineDigest(FnvOffsetBasis, production);
   ASSERT_EQ(digest(), original);
-  EXPECT_EQ(ProductionContentDigest(), ProductionContentDigest());
+  EXPECT_EQ(ContentDigest(ProductionTimeline), ContentDigest(ProductionTimeline));
 
   const struct {
     const char* what;
@@ -106,7 +107,7 @@ TEST(ExportFolder, ContentDigestFollowsTheTablesValuesNotTheirAddresses) {
       {"a scene's track count", [&] { tracks[1] += 1; }, [&] { tracks[1] -= 1; }},
       {"the last track word", [&] { words.back() += 1; }, [&] { words.back() -= 1; }},
       {"the last key", [&] { keys.back() = std::nextafter(keys.back(), 1e9f); },
-       [&] { keys.back() = production.keyPool[ProductionKeyPoolSize - 1]; }},
+       [&] { keys.back() = production.keyPool[production.keyPoolSize - 1]; }},
   };
   for (const auto& c : changes) {
     c.change();

@@ -58,7 +58,7 @@ TEST(TimelineBuilder, ShortFormsGiveTheirShapes) {
 TEST(TimelineBuilder, PulsesLeaveWithSlopeAndLandFlatThenStep) {
   const Keys keys = Keys(0, 0).Pulse(2, 0.25f);
   ASSERT_EQ(keys.curve.keys.size(), 3u);
-  const Key &hold = keys.curve.keys[0], &hit = keys.curve.keys[1], &rest = keys.curve.keys[2];
+  const CurveKey &hold = keys.curve.keys[0], &hit = keys.curve.keys[1], &rest = keys.curve.keys[2];
   EXPECT_EQ(hold.m0, StepMarker);
   EXPECT_EQ(hit.time, 2);
   EXPECT_EQ(hit.value, PulsePeak);
@@ -72,7 +72,7 @@ TEST(TimelineBuilder, BobAlternatesEasedHalvesUntilItsEnd) {
   const Keys keys = Keys(0, 0).Bob(8, 2, 0, 0.5f);
   ASSERT_EQ(keys.curve.keys.size(), 5u);
   for (size_t k = 0; k < keys.curve.keys.size(); ++k) {
-    const Key& key = keys.curve.keys[k];
+    const CurveKey& key = keys.curve.keys[k];
     EXPECT_EQ(key.time, 2.0f * k) << "key " << k;
     EXPECT_EQ(key.value, k % 2 ? 0.5f : 0.0f) << "key " << k;
     if (k + 1 < keys.curve.keys.size()) {

@@ -1,8 +1,12 @@
 // The production read back from its timeline file draws what the
 // compiled-in tables draw, to the byte, at a beat in each world; and the
-// engine does draw from the file: one edited key shows.
+// engine does draw from the file: one edited key shows. In development mode a
+// save shows in the next frame and in the programs' uniforms, and a save
+// that does not read changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +14,10 @@
 #include "data/timeline_file.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
+#include "engine/playback.h"
 #include "engine/replay.h"
 #include "graph/pass_executor.h"
+#include "modes/timeline_reload.h"
 #include "platform/headless.h"
 
 namespace {
@@ -50,4 +56,78 @@ TEST(TimelineFile, TheProductionReadBackDrawsTheSameFrames) {
   }
   EXPECT_NE(FrameOf(engine, fromEdited, 10.5f), FrameOf(engine, ProductionTimeline, 10.5f));
   engine.render.timeline = &ProductionTimeline;
+}
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+  // Saved as editors do: a new file renamed over the old one.
+  const std::string saving = path + ".saving";
+  std::ofstream(saving, std::ios::binary) << text;
+  std::rename(saving.c_str(), path.c_str());
+}
+
+float GradeSaturation(const RenderState& render) {
+  const GLuint grade = render.Programs[13];
+  float value = -1;
+  glGetUniformfv(grade, glGetUniformLocation(grade, "uSaturation"), &value);
+  return value;
+}
+
+double FakeNow(void* data) { return *static_cast<double*>(data); }
+
+}  // namespace
+
+TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
+  const std::string path = testing::TempDir() + "live-timeline.toml";
+  const std::string text = TimelineText(ProductionTimeline);
+  WriteText(path, text);
+  static Engine engine, reference;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  ASSERT_EQ(LoadOffScreen(reference, Width, Height), "");
+
+  double now = 1000;
+  Playback playback;
+  playback.engine = &engine;
+  playback.endsAfterLastBeat = false;
+  playback.fakeClock = FakeNow;
+  playback.fakeClockData = &now;
+  StartPlayback(playback, 10.5, 1);
+  TogglePause(playback.transport, now);
+  TimelineWatch watch;
+  WatchTimeline(watch, path);
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback)) << "nothing saved yet";
+  ASSERT_TRUE(PlayFrame(playback));
+  const std::vector<uint8_t> grey = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
+  EXPECT_EQ(GradeSaturation(engine.render), 0.0f);
+
+  // Scene 0 in colour: the next frame shows it, as a fresh start with the
+  // saved file shows it.
+  std::string edited = text;
+  const std::string saturation = "uniform = \"uSaturation\"\n  x = 0\n";
+  edited.replace(edited.find(saturation), saturation.size(), "uniform = \"uSaturation\"\n  x = 1\n");
+  WriteText(path, edited);
+  EXPECT_TRUE(ReloadChangedTimeline(watch, playback));
+  ASSERT_TRUE(PlayFrame(playback));
+  EXPECT_EQ(GradeSaturation(engine.render), 1.0f);
+  const std::vector<uint8_t> coloured = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
+  PackedTimeline editedPacked;
+  ASSERT_EQ(ReadTimelineText(edited, "edited.toml", editedPacked), "");
+  const Timeline fromEdited = ViewOf(editedPacked);
+  EXPECT_NE(coloured, grey);
+  EXPECT_EQ(coloured, FrameOf(reference, fromEdited, 10.5f));
+
+  // A save that does not read: said once, and the edited timeline plays on.
+  testing::internal::CaptureStderr();
+  WriteText(path, "[[scene]]\nlength = 0\n");
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback));
+  WriteText(path, "[[scene]]\nlength = 0\n");
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(path + ":2:10: scene 0: length must be a number of beats above 0"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "once: " << said;
+  EXPECT_FALSE(watch.problem.empty());
+  ASSERT_TRUE(PlayFrame(playback));
+  EXPECT_EQ(ReadScreen(engine.render.ScreenFramebuffer, Width, Height), coloured);
+  std::remove(path.c_str());
 }

@@ -72,7 +72,7 @@ TEST(TimelineFile, TheProductionWrittenOutReadsBackWordForWord) {
   const std::string text = TimelineText(ProductionTimeline);
   PackedTimeline read;
   ASSERT_EQ(ReadTimelineText(text, "production.toml", read), "");
-  ExpectSameTables(read, ProductionTimeline, size_t(ProductionTrackWordCount), size_t(ProductionKeyPoolSize));
+  ExpectSameTables(read, ProductionTimeline, size_t(ProductionTimeline.trackWordCount), size_t(ProductionTimeline.keyPoolSize));
   EXPECT_EQ(TimelineText(ViewOf(read)), text);
 
   // A comment line over each scene says where it is.
@@ -88,7 +88,7 @@ TEST(TimelineFile, FloatsKeepTheirBits) {
   // -0, integers past 2^24, a step marker whose m1 is not 0 (which "step"
   // cannot say), and 7.038531e-26, the one positive float whose shortest
   // form, read as a double and rounded again, lands on its neighbour.
-  const std::vector<Key> keys = {
+  const std::vector<CurveKey> keys = {
       {0.1f, -0.0f, FLT_MAX, -FLT_MAX},
       {0.2f, 7.038531e-26f, -7.038531e-26f, 0},
       {0.3f, FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN},

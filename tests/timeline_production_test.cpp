@@ -128,8 +128,8 @@ TEST(ProductionSource, RoundTripsThroughThePacker) {
   const PackedTimeline packed = PackTimeline(ProductionScenes(), error);
   ASSERT_EQ(error, "");
   // The build step's output is what packing the source gives now.
-  ASSERT_EQ(int32_t(packed.keyPool.size()), ProductionKeyPoolSize);
-  ASSERT_EQ(int32_t(packed.trackWords.size()), ProductionTrackWordCount);
+  ASSERT_EQ(int32_t(packed.keyPool.size()), ProductionTimeline.keyPoolSize);
+  ASSERT_EQ(int32_t(packed.trackWords.size()), ProductionTimeline.trackWordCount);
   EXPECT_TRUE(std::equal(packed.keyPool.begin(), packed.keyPool.end(), T.keyPool));
   EXPECT_TRUE(std::equal(packed.trackWords.begin(), packed.trackWords.end(), T.trackWords));
   EXPECT_TRUE(std::equal(packed.sceneBeats.begin(), packed.sceneBeats.end(), T.sceneBeats));
@@ -144,12 +144,12 @@ TEST(ProductionSource, RoundTripsThroughThePacker) {
       ASSERT_STREQ(StringTable[record[0]], track.name.c_str());
       ASSERT_EQ(record[1], int32_t(track.components.size()));
       for (size_t c = 0; c < track.components.size(); ++c) {
-        const std::vector<Key>& keys = track.components[c].keys;
+        const std::vector<CurveKey>& keys = track.components[c].keys;
         ASSERT_EQ(record[3 + 2 * c], int32_t(4 * keys.size())) << "scene " << m << " " << track.name;
         const float* stored = T.keyPool + record[2 + 2 * c] + 1;
         for (size_t k = 0; k < keys.size(); ++k) {
           const bool last = k + 1 == keys.size();
-          const Key& key = keys[k];
+          const CurveKey& key = keys[k];
           EXPECT_EQ(stored[4 * k], key.time) << "scene " << m << " " << track.name << " key " << k;
           EXPECT_EQ(stored[4 * k + 1], key.value) << "scene " << m << " " << track.name << " key " << k;
           if (last) continue;
@@ -400,9 +400,9 @@ TEST(ProductionValues, FlashesOfSixteenToEighteenArePulsesHoldsAndRises) {
   float shortest = 1e9f, longest = 0;
   int rises = 0;
   for (int32_t m : {16, 17, 18}) {
-    const std::vector<Key>& keys = ProductionScenes()[m].tracks[TrackIndex(m, "uFlash")].components[0].keys;
+    const std::vector<CurveKey>& keys = ProductionScenes()[m].tracks[TrackIndex(m, "uFlash")].components[0].keys;
     for (size_t k = 0; k + 1 < keys.size(); ++k) {
-      const Key &a = keys[k], &b = keys[k + 1];
+      const CurveKey &a = keys[k], &b = keys[k + 1];
       const std::string what = "scene " + std::to_string(m) + " key " + std::to_string(a.time);
       EXPECT_TRUE(a.value == 0 || a.value == peak) << what;
       if (a.m0 == StepMarker) continue;
@@ -485,10 +485,10 @@ TEST(ProductionCamera, TunnelCameraStaysInsideTheTunnelOnTheAxisAndMovesForward)
   for (int32_t m = 0; m < 12; ++m) {
     ASSERT_EQ(T.scenePassLists[m], PassListC);
     const std::vector<Curve>& origin = ProductionScenes()[m].tracks[TrackIndex(m, "uOrigin")].components;
-    for (const Key& key : origin[0].keys) {
+    for (const CurveKey& key : origin[0].keys) {
       EXPECT_EQ(key.value, 0) << "scene " << m << " key at " << key.time << ": the tunnel camera stays on x = 0";
     }
-    for (const Key& key : origin[1].keys) {
+    for (const CurveKey& key : origin[1].keys) {
       EXPECT_TRUE(inside(0, key.value)) << "scene " << m << " key at " << key.time << ": y " << key.value;
     }
     // Between the keys too, and never backwards.

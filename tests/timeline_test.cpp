@@ -125,7 +125,7 @@ TEST(ProductionTimeline, TrackRecordsAreWellFormed) {
           continue;
         }
         EXPECT_TRUE(count >= 4 && count % 4 == 0);
-        EXPECT_LE(offset + count - 1, ProductionKeyPoolSize);  // the last key may end after time and value
+        EXPECT_LE(offset + count - 1, ProductionTimeline.keyPoolSize);  // the last key may end after time and value
       }
     }
   }

@@ -28,11 +28,11 @@ struct Timeline {
   // The names the records' first words index (the string table): a track
   // named "uOrigin" or "uAngles" moves the camera.
   const char* const* names;
+  int32_t trackWordCount;  // of trackWords
+  int32_t keyPoolSize;     // of keyPool
 };
 
 extern const Timeline ProductionTimeline;
-extern const int32_t ProductionKeyPoolSize;
-extern const int32_t ProductionTrackWordCount;
 
 struct SceneAt {
   int32_t scene;  // -1 once the timeline is over

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/production.h"
+#include "data/timeline_file.h"
 #include "platform/child_process.h"
 #include "platform/output_file.h"
 #include "platform/stop_signals.h"
@@ -135,9 +136,9 @@ int Report(int code, const std::string& cause) {
 
 // A stop signal is noted and acted on once the encoder has ended (it takes
 // a second or two): the files it leaves are ours to remove.
-int WriteTrack(const std::string& out) {
+int WriteTrack(const std::string& out, const Timeline& timeline) {
   CatchStopSignals();
-  const std::vector<uint8_t> pcm = SynthesizeTrack(ProductionTimeline);
+  const std::vector<uint8_t> pcm = SynthesizeTrack(timeline);
   EncoderOutput file;
   std::string error;
   // A pipe's open waits for its reader; a stop signal ends that wait.
@@ -171,8 +172,11 @@ int WriteTrack(const std::string& out) {
 }
 
 constexpr const char* Usage =
-    "usage: click-track OUT.mp3    write a click track of the demo's beats\n"
-    "       click-track --list     print the beats that start a scene\n"
+    "usage: click-track [--timeline FILE.toml] OUT.mp3    write a click track of the demo's beats\n"
+    "       click-track [--timeline FILE.toml] --list     print the beats that start a scene\n"
+    "\n"
+    "With --timeline, the scenes and the length are those of a timeline file\n"
+    "(see docs/timeline.md) rather than the built-in timeline's.\n"
     "\n"
     "408 beats at 146 BPM, 44100 Hz mono MP3 through ffmpeg: a 1 kHz click on\n"
     "every beat, a louder 1.6 kHz one on every bar's first beat, and the\n"
@@ -182,13 +186,23 @@ constexpr const char* Usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::fputs(Usage, stdout);
     return 0;
   }
+  // The bells follow the timeline's own scenes.
+  static LoadedTimeline loaded;
+  const Timeline* timeline = &ProductionTimeline;
+  if (arguments.size() >= 2 && arguments[0] == "--timeline") {
+    if (const std::string problem = LoadTimelineFile(arguments[1], loaded); !problem.empty()) {
+      return Report(BadCommandLine, problem);
+    }
+    timeline = &loaded.view;
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+  }
   if (arguments.size() == 1 && arguments[0] == "--list") {
-    for (int beat : SceneStartBeats(ProductionTimeline)) std::printf("%d\n", beat);
+    for (int beat : SceneStartBeats(*timeline)) std::printf("%d\n", beat);
     return 0;
   }
   if (arguments.size() != 1) {
@@ -199,5 +213,5 @@ int main(int argc, char** argv) {
   if (out.size() > 1 && out[0] == '-') return Report(BadCommandLine, "unknown option " + out + " (see --help)");
   const std::string problem = OutputProblem(out);
   if (!problem.empty()) return Report(BadCommandLine, problem);
-  return WriteTrack(out);
+  return WriteTrack(out, *timeline);
 }

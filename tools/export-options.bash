@@ -16,8 +16,10 @@
 #                     current folder, when it is there)
 #   --bin PATH        the beatmarch binary, by the same path everywhere
 #                     (default: this repository's build/beatmarch)
+#   --timeline FILE   a timeline file to render instead of the built-in
+#                     timeline, by the same path everywhere
 
-shards=1 fps="" size="" from="" to="" frames="" out="" music="" bin=""
+shards=1 fps="" size="" from="" to="" frames="" out="" music="" bin="" timeline=""
 
 # Prints the top comment of `script` (the one that sources this) and the
 # shared options above: its --help.
@@ -40,6 +42,7 @@ export_option() {
     --out) out=$2 ;;
     --music) music=$2 ;;
     --bin) bin=$2 ;;
+    --timeline) timeline=$2 ;;
     *) return 1 ;;
   esac
 }
@@ -59,17 +62,19 @@ export_resolve() {
   [ -n "$bin" ] || bin="$(dirname -- "${BASH_SOURCE[0]}")/../build/beatmarch"
   if [ -z "$music" ] && [ -f marvolt4.mp3 ]; then music=marvolt4.mp3; fi
   local value
-  for value in "$fps" "$size" "$from" "$to" "$frames" "$out" "$music" "$bin"; do
+  for value in "$fps" "$size" "$from" "$to" "$frames" "$out" "$music" "$bin" "$timeline"; do
     [[ $value != *$'\n'* ]] || die 2 "a value holds a line break: '$value'"
   done
   frames=$(realpath -m -- "$frames")
   bin=$(realpath -m -- "$bin")
   [ -z "$out" ] || out=$(realpath -m -- "$out")
   [ -z "$music" ] || music=$(realpath -m -- "$music")
+  [ -z "$timeline" ] || timeline=$(realpath -m -- "$timeline")
   [ -f "$bin" ] && [ -x "$bin" ] || die 1 "no beatmarch binary at $bin (tools/setup builds it)"
 
   render_args=(--export "$frames" --fps "$fps")
   [ -z "$size" ] || render_args+=(--size "$size")
   [ -z "$from" ] || render_args+=(--from "$from")
   [ -z "$to" ] || render_args+=(--to "$to")
+  [ -z "$timeline" ] || render_args+=(--timeline "$timeline")
 }

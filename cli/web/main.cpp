@@ -57,10 +57,10 @@ std::string ReadParameters(PageOptions& options) {
     if (known) seen.push_back(name);
     std::string problem;
     if (name == "size") problem = CheckSize("size", value, options.width, options.height);
-    if (name == "start") problem = CheckBeat("start", value, options.startBeat);
+    if (name == "start") problem = CheckBeat("start", value, TimelineEnd(ProductionTimeline), options.startBeat);
     if (name == "speed") problem = CheckSpeed("speed", value, options.speed);
     if (name == "frame") {
-      problem = CheckBeat("frame", value, options.stillBeat);
+      problem = CheckBeat("frame", value, TimelineEnd(ProductionTimeline), options.stillBeat);
       options.still = true;
       options.stillText = value;
     }

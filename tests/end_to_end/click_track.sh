@@ -38,7 +38,12 @@ awk -v d="$duration" 'BEGIN { exit !(d >= 408 * 60 / 146 && d < 408 * 60 / 146 +
 /usr/bin/python3 "$onsets" track.mp3 $starts > onsets.out || fail "listening to track.mp3: $(cat onsets.out)"
 cat onsets.out
 
-"$bin" --help | grep -q "^usage: click-track OUT.mp3" || fail "--help shows no usage"
+"$bin" --help | grep -q "^usage: click-track \[--timeline FILE.toml\] OUT.mp3" || fail "--help shows no usage"
+
+# A timeline file's own scenes ring: the production's first two scenes.
+"$demo" --timeline-out all.toml && awk '/^# Scene 2,/ { exit } { print }' all.toml > two.toml
+[ "$("$bin" --timeline two.toml --list | tr '\n' ' ')" = "0 16 " ] ||
+  fail "--timeline two.toml --list: $("$bin" --timeline two.toml --list 2>&1 | tr '\n' ' ')"
 
 # Refused and failed runs: exit code, words of the one line, arguments. An
 # empty folder as PATH hides ffmpeg; a stand-in for it writes some of its

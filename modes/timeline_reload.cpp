@@ -1,0 +1,67 @@
+#include "modes/timeline_reload.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/playback.h"
+#include "engine/replay.h"
+#include "graph/pass_executor.h"
+
+namespace {
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
+         a.inode == b.inode;
+}
+
+}  // namespace
+
+void WatchTimeline(TimelineWatch& watch, const std::string& path) {
+  watch.path = path;
+  // What the command line read: a change after this is a save.
+  watch.stamp = StampOf(path);
+}
+
+void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
+  RenderState& render = playback.engine->render;
+  Transport& transport = playback.transport;
+  const double nowMs = PlaybackMs(playback);
+  const double beat = CurrentBeat(transport, nowMs);
+  const bool looping = transport.looping;
+  render.timeline = &timeline;
+  transport.timeline = &timeline;
+  // The loop follows the new lengths: the scene at the beat, again.
+  if (looping) {
+    ToggleLoop(transport, nowMs);
+    ToggleLoop(transport, nowMs);
+  }
+  RenderFrame(render, 0.0f, 0.0f, true);
+  NoteLoadedState(render);
+  if (beat > LastBeat(transport)) {
+    // A shorter timeline: a seek to its end, music and all.
+    SeekTo(transport, beat, nowMs);
+    return;
+  }
+  // The music plays on where it is; only the programs' state is rebuilt.
+  JumpTo(render, beat);
+}
+
+bool ReloadChangedTimeline(TimelineWatch& watch, Playback& playback) {
+  const FileStamp stamp = StampOf(watch.path);
+  if (SameStamp(stamp, watch.stamp)) return false;
+  watch.stamp = stamp;
+  auto loaded = std::make_unique<LoadedTimeline>();
+  const std::string problem = LoadTimelineFile(watch.path, *loaded);
+  if (!problem.empty()) {
+    if (problem != watch.problem) {
+      std::fprintf(stderr, "beatmarch: %s; the timeline plays on as it was until a save that reads\n",
+                   problem.c_str());
+    }
+    watch.problem = problem;
+    return false;
+  }
+  watch.problem.clear();
+  ReplaceTimeline(playback, loaded->view);
+  watch.current = std::move(loaded);
+  return true;
+}
