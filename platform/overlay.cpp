@@ -7,12 +7,20 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <iterator>
+#include <vector>
 
 #include "platform/window_sdl.h"
 
 struct Overlay {
   Window* window = nullptr;
   bool shown = false;
+  // This version of the SDL glue sets a key's state as each event comes, so
+  // a key pressed and let go between two frames (a quick press, or any at a
+  // few frames a second) would never be seen down: its release waits for
+  // the next frame.
+  bool downSinceFrame[SDL_NUM_SCANCODES] = {};
+  std::vector<SDL_Event> heldReleases;
   // Headless, ImGui's clock is ours.
   std::chrono::steady_clock::time_point lastFrame;
 };
@@ -20,11 +28,23 @@ struct Overlay {
 namespace {
 
 // Hidden too, so that no key or button stays down that was let go meanwhile.
-void SeeEvent(void*, const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); }
+void SeeEvent(void* data, const SDL_Event& event) {
+  Overlay& overlay = *static_cast<Overlay*>(data);
+  const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+  const SDL_Scancode code = key ? event.key.keysym.scancode : SDL_SCANCODE_UNKNOWN;
+  if (key && (code < 0 || code >= SDL_NUM_SCANCODES)) return;
+  if (overlay.shown && event.type == SDL_KEYUP && overlay.downSinceFrame[code]) {
+    overlay.heldReleases.push_back(event);
+    return;
+  }
+  if (event.type == SDL_KEYDOWN) overlay.downSinceFrame[code] = true;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+}
 
+// A text field with focus takes the keys; nothing else of ImGui's does.
 bool TakesKeys(void* data) {
   const Overlay& overlay = *static_cast<Overlay*>(data);
-  return overlay.shown && ImGui::GetIO().WantCaptureKeyboard;
+  return overlay.shown && ImGui::GetIO().WantTextInput;
 }
 
 }  // namespace
@@ -57,7 +77,11 @@ Overlay* OpenOverlay(Window* window, std::string& error) {
   return overlay;
 }
 
-void SetOverlayShown(Overlay* overlay, bool shown) { overlay->shown = shown; }
+void SetOverlayShown(Overlay* overlay, bool shown) {
+  overlay->shown = shown;
+  for (const SDL_Event& release : overlay->heldReleases) ImGui_ImplSDL2_ProcessEvent(&release);
+  overlay->heldReleases.clear();
+}
 
 void BeginOverlayFrame(Overlay* overlay, int width, int height) {
   ImGui_ImplOpenGL3_NewFrame();
@@ -83,6 +107,10 @@ void BeginOverlayFrame(Overlay* overlay, int width, int height) {
   // window.cpp): the drawable's own size is the one to fill.
   io.DisplaySize = ImVec2(float(width) / io.DisplayFramebufferScale.x, float(height) / io.DisplayFramebufferScale.y);
   ImGui::NewFrame();
+  // The keys seen down in this frame are let go for the next.
+  std::fill(std::begin(overlay->downSinceFrame), std::end(overlay->downSinceFrame), false);
+  for (const SDL_Event& release : overlay->heldReleases) ImGui_ImplSDL2_ProcessEvent(&release);
+  overlay->heldReleases.clear();
 }
 
 void EndOverlayFrame(Overlay*) {

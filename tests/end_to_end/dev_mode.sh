@@ -87,7 +87,8 @@ rc=$?
 # shown at start, over the right side and the bottom only; F1 hides it and
 # leaves the picture as it was beneath (paused, every frame the same); a
 # broken save shows its file name in red at the bottom, read back with
-# Tesseract, until a save that compiles says "rebuilt" there.
+# Tesseract, until a save that compiles says "rebuilt" there. The keys go to
+# a text field of the overlay while it has focus.
 cp -r "$shaders" studio
 "$bin" --dev --windowed --size 160x90 --start 100 --shaders studio 2> studio.err &
 dev=$!
@@ -123,6 +124,18 @@ for region in "picture's top left:320:180:0:0:same" "side panel:200:160:440:40:d
   [ "$seen" = "$expected" ] || fail "F1: the $what is the $seen, shown and hidden"
 done
 press F1
+# A text field of the overlay with focus takes the keys: on the Targets tab,
+# Ctrl+click on the exposure makes one; Space then types into it instead of
+# resuming, and Escape leaves it instead of ending. After that Space resumes.
+xdotool mousemove --window "$window" 485 37 sleep 0.3 click 1 sleep 0.6 \
+  mousemove --window "$window" 445 105 sleep 0.3 keydown ctrl click 1 keyup ctrl
+sleep 0.6
+press space Escape
+expect_title "Space and Escape in a text field" ' · paused$'
+kill -0 $dev 2> /dev/null || fail "Escape in a text field of the overlay ended development mode"
+press space
+expect_title "Space after the text field" ' fps$'
+press space
 sed 's/outColor0 = vec4(colour, 1.0);/outColor0 = vec4(colour, 1.0) + undeclaredOnPurpose;/' "$shaders/post/GradeMain.glsl" \
   > studio/post/GradeMain.new && mv studio/post/GradeMain.new studio/post/GradeMain.glsl
 for _ in $(seq 100); do grep -q "keeps running in program 13 (GradeMain)" studio.err && break; sleep 0.2; done
