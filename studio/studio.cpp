@@ -87,9 +87,6 @@ struct Studio {
   double passMs[PassCount] = {};
   double frameMs = 0;
 
-  int plottedScene = -1;
-  std::vector<std::vector<TrackPlot>> plots;  // by track, by component
-
   int texture = 3;  // the G-buffer's colour
   int channel = 0;
   bool linear = false;
@@ -259,19 +256,10 @@ void CurvePlot(const TrackPlot& plot, double length, double localBeat, float hei
   }
 }
 
-void TracksTab(Studio& studio, const RenderState& render, double beat) {
+void TracksTab(const RenderState& render, double beat) {
   const Timeline& timeline = *render.timeline;
   const int scene = SceneOfBeat(timeline, beat);
   const int tracks = SceneTrackCount(timeline, scene);
-  if (studio.plottedScene != scene) {
-    studio.plots.assign(size_t(tracks), {});
-    for (int t = 0; t < tracks; ++t) {
-      for (int c = 0; c < SceneTrack(timeline, scene, t)[1]; ++c) {
-        studio.plots[t].push_back(PlotTrack(timeline, scene, t, c, PlotSamples));
-      }
-    }
-    studio.plottedScene = scene;
-  }
   const double length = SceneEnd(timeline, scene) - SceneStart(timeline, scene);
   const double localBeat = beat - SceneStart(timeline, scene);
   ImGui::Text("scene %d: %d tracks over %g beats", scene, tracks, length);
@@ -280,11 +268,13 @@ void TracksTab(Studio& studio, const RenderState& render, double beat) {
   for (int t = 0; t < tracks; ++t) {
     ImGui::PushID(t);
     ImGui::TextColored(ToneColour(Tone::Warning), "%s", TrackName(timeline, scene, t));
-    for (size_t c = 0; c < studio.plots[t].size(); ++c) {
-      ImGui::PushID(int(c));
+    for (int c = 0; c < SceneTrack(timeline, scene, t)[1]; ++c) {
+      ImGui::PushID(c);
       ImGui::Text("%c %.3f", ComponentNames[c], double(render.tracks.TrackValues[t][c]));
       ImGui::SameLine(valueWidth + ImGui::GetStyle().ItemSpacing.x);
-      CurvePlot(studio.plots[t][c], length, localBeat, 1.4f * ImGui::GetFrameHeight());
+      // Sampled anew every frame: a few thousand evaluations, and never
+      // behind a timeline that changed.
+      CurvePlot(PlotTrack(timeline, scene, t, c, PlotSamples), length, localBeat, 1.4f * ImGui::GetFrameHeight());
       ImGui::PopID();
     }
     ImGui::PopID();
@@ -437,7 +427,7 @@ void SidePanel(Studio& studio, const RenderState& render, double beat, float wid
       const ImGuiTabItemFlags select = studio.selectTab == Tab(tab) ? ImGuiTabItemFlags_SetSelected : 0;
       if (!ImGui::BeginTabItem(TabNames[tab], nullptr, select)) continue;
       switch (Tab(tab)) {
-        case Tab::Tracks: TracksTab(studio, render, beat); break;
+        case Tab::Tracks: TracksTab(render, beat); break;
         case Tab::Passes: PassesTab(studio, render, beat); break;
         case Tab::Targets: TargetsTab(studio, render); break;
         default: ShadersTab(studio); break;
@@ -457,7 +447,7 @@ void ForgetErrorsOf(Studio& studio, const std::vector<int>& programs) {
     }
   }
   studio.errors.erase(std::remove_if(studio.errors.begin(), studio.errors.end(),
-                                     [](const ErrorSet& set) { return set.programs.empty() || set.lines.empty(); }),
+                                     [](const ErrorSet& set) { return set.programs.empty(); }),
                       studio.errors.end());
 }
 
@@ -536,7 +526,9 @@ void NoteShaderReload(Studio* studio, const ShaderNews& news) {
   ForgetErrorsOf(*studio, news.rebuiltPrograms);
   ForgetErrorsOf(*studio, news.failedPrograms);
   if (!news.failedPrograms.empty()) {
-    studio->errors.push_back({news.failedPrograms, news.errors});
+    // A failure without a log still says which programs keep their build.
+    studio->errors.push_back({news.failedPrograms, news.errors.empty() ? std::vector<std::string>{news.keepsRunning}
+                                                                        : news.errors});
     for (const std::string& line : news.errors) AddLog(*studio, when + line, Tone::Error);
     AddLog(*studio, when + news.keepsRunning, Tone::Warning);
   }
