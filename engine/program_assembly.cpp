@@ -99,7 +99,9 @@ GLuint CompileRecipe(int program) {
   return handle;
 }
 
-std::string ProgramName(int program) { return "program " + std::to_string(program) + " (" + ProgramLabel(program) + ")"; }
+std::string ProgramName(int program) {
+  return "program " + std::to_string(program) + " (" + ProgramLabel(program) + ")";
+}
 
 void FinishProgram(GLuint program, const char* what) {
   if (ProgramLinked(program)) return;

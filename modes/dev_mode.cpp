@@ -61,7 +61,8 @@ void TellStudio(Studio* studio, const ReloadResult& result) {
     if (result.failed[k]) news.failedPrograms.push_back(k);
   }
   if (!news.failedPrograms.empty()) {
-    news.keepsRunning = "the previous build keeps running in " + ProgramList(result.failed) + " until a save that compiles";
+    news.keepsRunning =
+        "the previous build keeps running in " + ProgramList(result.failed) + " until a save that compiles";
   }
   news.errors = result.errors;
   news.notes = result.refusals;

@@ -123,7 +123,9 @@ void FollowPassTimes(Studio& studio, const PassProfiler* profiler) {
   if (!profiler || profiler->lastGroup < 0) return;
   const bool fresh = profiler->lastGroup != studio.timedGroup;
   const double follow = fresh ? 1.0 : TimeSmoothing;
-  for (int pass = 0; pass < PassCount; ++pass) studio.passMs[pass] += follow * (profiler->lastPassMs[pass] - studio.passMs[pass]);
+  for (int pass = 0; pass < PassCount; ++pass) {
+    studio.passMs[pass] += follow * (profiler->lastPassMs[pass] - studio.passMs[pass]);
+  }
   studio.frameMs += follow * (profiler->lastFrameMs - studio.frameMs);
   studio.timedGroup = profiler->lastGroup;
 }
@@ -162,7 +164,8 @@ void ScrubBar(Playback& playback, double beat, float height) {
   const float playhead = xOf(beat);
   draw->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, far.y), IM_COL32(255, 60, 60, 255), 2.0f);
 
-  const double mouseBeat = std::clamp(double(ImGui::GetIO().MousePos.x - origin.x) / width * end, 0.0, LastBeat(transport));
+  const double mouseBeat =
+      std::clamp(double(ImGui::GetIO().MousePos.x - origin.x) / width * end, 0.0, LastBeat(transport));
   if (ImGui::IsItemActive() && std::abs(mouseBeat - beat) > 1e-6) {
     SeekTo(transport, mouseBeat, PlaybackMs(playback));
   } else if (ImGui::IsItemHovered()) {
@@ -240,7 +243,8 @@ void CurvePlot(const TrackPlot& plot, double length, double localBeat, float hei
     if (key.beat < 0 || key.beat > length) continue;
     const ImVec2 at(xOf(key.beat), yOf(key.value));
     if (key.step) {
-      draw->AddRectFilled(ImVec2(at.x - 2.5f, at.y - 2.5f), ImVec2(at.x + 2.5f, at.y + 2.5f), IM_COL32(255, 200, 80, 255));
+      draw->AddRectFilled(ImVec2(at.x - 2.5f, at.y - 2.5f), ImVec2(at.x + 2.5f, at.y + 2.5f),
+                          IM_COL32(255, 200, 80, 255));
     } else {
       draw->AddCircleFilled(at, 2.5f, IM_COL32(255, 255, 255, 255));
     }

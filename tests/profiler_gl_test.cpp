@@ -104,12 +104,13 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
                     ProgramLabel(program).c_str(), target, TargetNames[target]);
       EXPECT_NE(printed.find(row), std::string::npos) << "no printed row for pass " << pass << ":\n" << printed;
       const std::string groupColumns = f.scene < 0 ? std::string("precalc,") : "scene," + std::to_string(f.scene);
-      const std::string csvRow =
-          "\n" + groupColumns + ",pass," + std::to_string(pass) + "," + std::to_string(program) + "," + std::to_string(target) + ",";
+      const std::string csvRow = "\n" + groupColumns + ",pass," + std::to_string(pass) + "," +
+                                 std::to_string(program) + "," + std::to_string(target) + ",";
       const size_t at = csv.find(csvRow);
       ASSERT_NE(at, std::string::npos) << "no CSV row " << csvRow;
       const std::string line = csv.substr(at + 1, csv.find('\n', at + 1) - at - 1);
-      const std::string names = "," + std::string(PassNames[pass]) + "," + ProgramLabel(program) + "," + TargetNames[target];
+      const std::string names =
+          "," + std::string(PassNames[pass]) + "," + ProgramLabel(program) + "," + TargetNames[target];
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), names.size())), names) << line;
     }
   }

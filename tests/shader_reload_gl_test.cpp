@@ -221,8 +221,8 @@ TEST(ShaderReload, ABrokenSaveKeepsThePreviousBuildSaysWhereOnceAndTheFixTakesOv
       EXPECT_EQ(lines[i].rfind("beatmarch: " + where, 0), 0u) << said;
       for (size_t j = 0; j < i; ++j) EXPECT_NE(lines[i], lines[j]) << "said twice:\n" << said;
     }
-    EXPECT_EQ(lines.back(),
-              std::string("beatmarch: the previous build keeps running in ") + keepsRunning + " until a save that compiles");
+    EXPECT_EQ(lines.back(), std::string("beatmarch: the previous build keeps running in ") + keepsRunning +
+                                " until a save that compiles");
     // The traced lines are kept for the window too, as said.
     ASSERT_EQ(result.errors.size() + 1, lines.size()) << said;
     for (size_t i = 0; i < result.errors.size(); ++i) EXPECT_EQ("beatmarch: " + result.errors[i], lines[i]);
@@ -302,7 +302,8 @@ TEST(ShaderReload, WhatIsNoSmallRegularFileIsRefusedOnceAndTheProgramsStay) {
     std::string said;
     const ReloadResult result = reload.Reload(said);
     EXPECT_EQ(said, "beatmarch: " + path + " " + c.said + "; its programs keep running as they are\n");
-    EXPECT_EQ(result.refusals, std::vector<std::string>({path + " " + c.said + "; its programs keep running as they are"}));
+    EXPECT_EQ(result.refusals,
+              std::vector<std::string>({path + " " + c.said + "; its programs keep running as they are"}));
     EXPECT_EQ(result.replacedCount + int(Chosen(result.failed).size()), 0);
     EXPECT_EQ(ChangedSlots(before, reload.state.Programs), std::set<int>());
     EXPECT_EQ(reload.Reload(said).replacedCount, 0);

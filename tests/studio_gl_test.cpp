@@ -40,7 +40,8 @@ double FakeNow(void* data) { return *static_cast<double*>(data); }
 std::vector<uint8_t> Region(const std::vector<uint8_t>& pixels, int x0, int y0, int x1, int y1) {
   std::vector<uint8_t> region;
   for (int y = y0; y < y1; ++y) {
-    region.insert(region.end(), pixels.begin() + 4 * (y * WindowWidth + x0), pixels.begin() + 4 * (y * WindowWidth + x1));
+    const auto row = pixels.begin() + 4 * y * WindowWidth;
+    region.insert(region.end(), row + 4 * x0, row + 4 * x1);
   }
   return region;
 }
@@ -193,7 +194,9 @@ TEST(TargetPreview, ShowsTheChannelAskedForReadsTexelsAsTheyAreAndPutsEveryBindi
   for (const auto& spot : spots) {
     float read[4] = {};
     ASSERT_TRUE(ReadTexel(preview, colour, spot.x, spot.y, read));
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(read[k], texels[size_t(4 * (spot.y * Width + spot.x) + k)]) << spot.x << "," << spot.y;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(read[k], texels[size_t(4 * (spot.y * Width + spot.x) + k)]) << spot.x << "," << spot.y;
+    }
   }
   EXPECT_TRUE(CurrentBindings() == before) << "a binding changed";
   GLint filterAfter = 0;
