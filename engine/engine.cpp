@@ -17,12 +17,15 @@ void ChooseScreenTarget(Engine& engine) {
   render.Framebuffers[0] = render.ScreenFramebuffer;
 }
 
+void PresentFrame(Engine& engine) {
+  if (!engine.window || engine.render.ScreenFramebuffer == 0) return;
+  int width = 0, height = 0;
+  ClientSize(engine.window, width, height);
+  PresentScreen(engine.render, 0, width, height);
+}
+
 void ShowFrame(Engine& engine) {
   if (!engine.window) return;
-  if (engine.render.ScreenFramebuffer != 0) {
-    int width = 0, height = 0;
-    ClientSize(engine.window, width, height);
-    PresentScreen(engine.render, 0, width, height);
-  }
+  PresentFrame(engine);
   SwapWindow(engine.window);
 }

@@ -35,3 +35,6 @@ void ChooseScreenTarget(Engine& engine);
 // Shows what target 0 holds: scaled into the window when the picture was
 // rendered off screen, then swapped. Headless, nothing to do.
 void ShowFrame(Engine& engine);
+// ShowFrame's first half, for a mode that draws over the picture in the
+// window before the swap: the picture in the window's back buffer.
+void PresentFrame(Engine& engine);

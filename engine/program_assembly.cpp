@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "data/graph_names.h"
 #include "engine/glsl_dialect.h"
 #include "graph/render_targets.h"
 
@@ -98,7 +99,9 @@ GLuint CompileRecipe(int program) {
   return handle;
 }
 
-std::string ProgramName(int program) { return "program " + std::to_string(program); }
+std::string ProgramName(int program) {
+  return "program " + std::to_string(program) + " (" + ProgramLabel(program) + ")";
+}
 
 void FinishProgram(GLuint program, const char* what) {
   if (ProgramLinked(program)) return;

@@ -42,5 +42,5 @@ GLuint CompileRecipe(int program);
 // Once the driver is done with a program started above: a failure is
 // reported once on stderr with the driver's log, naming it `what`.
 void FinishProgram(GLuint program, const char* what);
-// "program 7", as messages name recipe `program`.
+// "program 13 (GradeMain)", as messages name recipe `program`.
 std::string ProgramName(int program);

@@ -169,6 +169,12 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
 
 }  // namespace
 
+bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight) {
+  const int target = Passes[pass].target;
+  const TargetExtent size = TargetSize(target, screenWidth, screenHeight);
+  return !SkipPass(target, FrameMode::Normal) && size.width > 0 && size.height > 0;
+}
+
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc) {
   return RunFrame(state, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
 }

@@ -26,6 +26,11 @@ struct RenderState;
 // that the afterPass hook abandoned still returns true.
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 
+// Whether a normal frame at this screen size draws `pass`: not when it
+// draws into a render-once target, nor into a target too small to hold a
+// pixel.
+bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight);
+
 // Sends every upload that a normal frame at this moment would send, to the
 // same programs in the same order, without binding targets or drawing: used to
 // rebuild the uniform values that earlier scenes leave in the programs.

@@ -3,6 +3,7 @@
 #include "platform/cpu_clock.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -28,16 +29,20 @@ GLuint TakeQuery(PassProfiler& profiler) {
 void CollectWaitingFrame(PassProfiler& profiler) {
   if (profiler.waitingGroup < 0) return;
   FrameGroupStats& group = profiler.groups[profiler.waitingGroup];
+  std::fill(std::begin(profiler.lastPassMs), std::end(profiler.lastPassMs), 0.0);
   double frameMs = 0;
   for (const PendingPass& p : profiler.waiting) {
     GLuint64 nanoseconds = 0;
     glGetQueryObjectui64v(p.query, GL_QUERY_RESULT, &nanoseconds);
     const double ms = double(nanoseconds) * 1e-6;
     Add(group.passes[p.pass], ms);
+    profiler.lastPassMs[p.pass] += ms;
     frameMs += ms;
     profiler.freeQueries.push_back(p.query);
   }
   Add(group.gpu, frameMs);
+  profiler.lastGroup = profiler.waitingGroup;
+  profiler.lastFrameMs = frameMs;
   profiler.waiting.clear();
   profiler.waitingGroup = -1;
 }

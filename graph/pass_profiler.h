@@ -45,6 +45,11 @@ struct PassProfiler {
   int recordingGroup = -1, waitingGroup = -1;
   std::vector<GLuint> freeQueries;
   double frameStartCpuMs = 0;
+  // The last frame read back, alone, for a live display: its group (-1
+  // before the first), its passes' times (0 for those not drawn) and their sum.
+  int lastGroup = -1;
+  double lastPassMs[PassCount] = {};
+  double lastFrameMs = 0;
 };
 
 // One group per scene plus the precalc frame.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/graph_names.h"
 #include "graph/render_state.h"
 
 namespace {
@@ -143,7 +144,8 @@ std::string CreateRenderTargets(RenderState& state) {
   for (int t = 1; t < TargetCount && problem.empty(); ++t) {
     const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
     if (size.width == 0 || size.height == 0) continue;
-    problem = IncompleteFramebuffer(("render target " + std::to_string(t)).c_str(), state.Framebuffers[t]);
+    const std::string what = "render target " + std::to_string(t) + " (" + TargetNames[t] + ")";
+    problem = IncompleteFramebuffer(what.c_str(), state.Framebuffers[t]);
   }
   return problem.empty() ? "" : problem + at;
 }

@@ -11,6 +11,7 @@
 #include "modes/timeline_reload.h"
 #include "platform/audio.h"
 #include "platform/window.h"
+#include "studio/studio.h"
 
 namespace {
 
@@ -52,6 +53,34 @@ bool TakeFrameRate(FrameRate& rate, double nowMs, double& framesPerSecond) {
   return true;
 }
 
+// What the studio shows of a poll of the shader folder.
+void TellStudio(Studio* studio, const ReloadResult& result) {
+  ShaderNews news;
+  if (result.replacedCount > 0) news.rebuilt = ProgramList(result.replaced);
+  for (int k = 0; k < ProgramCount; ++k) {
+    if (result.replaced[k]) news.rebuiltPrograms.push_back(k);
+    if (result.failed[k]) news.failedPrograms.push_back(k);
+  }
+  if (!news.failedPrograms.empty()) {
+    news.keepsRunning =
+        "the previous build keeps running in " + ProgramList(result.failed) + " until a save that compiles";
+  }
+  news.errors = result.errors;
+  news.notes = result.refusals;
+  if (news.rebuilt.empty() && news.failedPrograms.empty() && news.notes.empty()) return;
+  NoteShaderReload(studio, news);
+}
+
+// The frame rendered, the studio over it when shown, then swapped.
+void ShowWithStudio(Studio* studio, Playback& playback, double beat, double framesPerSecond) {
+  Engine& engine = *playback.engine;
+  PresentFrame(engine);
+  int width = 0, height = 0;
+  ClientSize(engine.window, width, height);
+  DrawStudio(studio, engine, playback, beat, framesPerSecond, 0, width, height);
+  SwapWindow(engine.window);
+}
+
 }  // namespace
 
 std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, bool musicEnded) {
@@ -86,29 +115,39 @@ int RunDevMode(const Options& options) {
   const bool timelineFile = !options.timelineFile.empty();
   if (timelineFile) WatchTimeline(timeline, options.timelineFile);
   StartPlayback(playback, options.startBeat, options.speed);
+  Studio* studio = OpenStudio(engine);
 
   FrameRate rate;
+  double framesPerSecond = 0;
   for (;;) {
     if (watch.quit || PumpMessages(engine.window) || EscapePressed(engine.window)) break;
     for (const KeyPress& press : TakeKeyPresses(engine.window)) {
+      if (press.key == Key::F1) ToggleStudio(studio);
       ApplyKey(playback.transport, press, PlaybackMs(playback));
     }
-    if (timelineFile) ReloadChangedTimeline(timeline, playback);
+    if (timelineFile) {
+      ReloadChangedTimeline(timeline, playback);
+      NoteTimeline(studio, timeline.problem);
+    }
     const double beat = AdvancePlayback(playback);
-    if (rebuilds) ReloadWatched(watch, folder, engine.render, beat);
+    if (rebuilds) TellStudio(studio, ReloadWatched(watch, folder, engine.render, beat));
     if (watch.quit) break;
 
+    BeforeStudioFrame(studio, engine);
     if (BeginWatchedFrame(watch)) RenderFrameAt(engine, beat);
     if (watch.quit) break;
-    if (!SettleWatchedFrame(watch, folder, engine.render, beat)) continue;
-    ShowFrame(engine);
+    if (!SettleWatchedFrame(watch, folder, engine.render, beat)) {
+      NoteShaderLine(studio, watch.takenBack);
+      continue;
+    }
+    ShowWithStudio(studio, playback, beat, framesPerSecond);
     FrameShown(watch);
 
-    double framesPerSecond = 0;
     if (TakeFrameRate(rate, PlaybackMs(playback), framesPerSecond)) {
       SetWindowTitle(engine.window,
                      DevTitle(playback.transport, beat, framesPerSecond, ChannelEnded(playback.music)));
     }
   }
+  CloseStudio(studio, engine);
   ClosePlayer(player, options);
 }

@@ -5,7 +5,9 @@
 // The window's title shows the scene, its local beat, the global beat, the
 // frames per second, and "music ended" once the music has played to its end
 // (the beats go on by the clock from there). Playing stops at the last
-// beat, paused. Escape ends it.
+// beat, paused. Escape ends it. F1 shows and hides the studio, the overlay
+// over the picture in the window (studio/studio.h), which starts shown; the
+// keys keep working under it but while a text field of it has focus.
 //
 // With --shaders DIR the GLSL fragments come from DIR (the repository's
 // shaders/ layout) and every program that uses a fragment is rebuilt between

@@ -1,5 +1,6 @@
 #include "modes/profile_report.h"
 
+#include "data/graph_names.h"
 #include "data/render_graph.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_state.h"
@@ -32,12 +33,14 @@ void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::F
                  GroupName(timeline, int(g)).c_str(), static_cast<long long>(group.gpu.count), frameMs,
                  group.gpu.worstMs, group.hostCpu.MeanMs(), group.hostCpu.worstMs,
                  Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
-    std::fprintf(out, "  %4s %7s %6s %10s %10s %7s\n", "pass", "program", "target", "mean", "worst", "share");
+    std::fprintf(out, "  %-38s %-34s %-22s %10s %10s %7s\n", "pass", "program", "target", "mean", "worst", "share");
     for (int pass = 0; pass < PassCount; ++pass) {
       const TimeStats& stats = group.passes[pass];
       if (stats.count == 0) continue;
-      std::fprintf(out, "  %4d %7d %6d %10.3f %10.3f %6.2f%%\n", pass, int(Passes[pass].program),
-                   int(Passes[pass].target), stats.MeanMs(), stats.worstMs, Share(stats.MeanMs(), frameMs));
+      const int program = Passes[pass].program, target = Passes[pass].target;
+      std::fprintf(out, "  %4d %-33s %3d %-30s %3d %-18s %10.3f %10.3f %6.2f%%\n", pass, PassNames[pass], program,
+                   ProgramLabel(program).c_str(), target, TargetNames[target], stats.MeanMs(), stats.worstMs,
+                   Share(stats.MeanMs(), frameMs));
     }
   }
 }
@@ -46,7 +49,9 @@ bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std:
   return WriteFileWhole(
       path,
       [&](std::FILE* file, std::string&) {
-        std::fprintf(file, "group,scene,row,pass,program,target,frames,mean_ms,worst_ms,share_percent\n");
+        std::fprintf(file,
+                     "group,scene,row,pass,program,target,frames,mean_ms,worst_ms,share_percent,"
+                     "pass_name,program_name,target_name\n");
         for (size_t g = 0; g < profiler.groups.size(); ++g) {
           const FrameGroupStats& group = profiler.groups[g];
           if (group.gpu.count == 0) continue;
@@ -59,8 +64,15 @@ bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std:
               std::fprintf(file, "%s,%s,%d,%d,%d,", name.c_str(), what, pass, int(Passes[pass].program),
                            int(Passes[pass].target));
             }
-            std::fprintf(file, "%lld,%.6f,%.6f,%.4f\n", static_cast<long long>(stats.count), stats.MeanMs(),
+            std::fprintf(file, "%lld,%.6f,%.6f,%.4f,", static_cast<long long>(stats.count), stats.MeanMs(),
                          stats.worstMs, share);
+            if (pass < 0) {
+              std::fprintf(file, ",,\n");
+            } else {
+              const int program = Passes[pass].program, target = Passes[pass].target;
+              // The names hold no separator or quote (a test sees to it).
+              std::fprintf(file, "%s,%s,%s\n", PassNames[pass], ProgramLabel(program).c_str(), TargetNames[target]);
+            }
           };
           row("frame_gpu", -1, group.gpu, 100.0);
           row("host_cpu", -1, group.hostCpu, Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));

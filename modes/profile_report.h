@@ -1,6 +1,8 @@
 // The --profile report: per scene (and the precalc frame), the GPU time of
 // every pass drawn, mean and worst, with its share of the frame, and the
-// host's CPU time per frame. The same figures go to a CSV file on request.
+// host's CPU time per frame. Passes, programs and targets go by number and
+// name (data/graph_names.h). The same figures go to a CSV file on request,
+// whose name columns follow the numeric ones.
 #pragma once
 #include <cstdio>
 #include <string>

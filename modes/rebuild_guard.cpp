@@ -65,12 +65,12 @@ void WatchFrames(FrameWatch& watch, RenderState& render, Window* window, bool re
   render.afterPassData = &watch;
 }
 
-void ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat) {
+ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat) {
   // The first poll waits for a frame of the loaded build, whose cost a
   // rebuild is held to.
-  if (watch.frameSeconds <= 0) return;
+  if (watch.frameSeconds <= 0) return ReloadResult();
   ReloadResult result = ReloadChangedShaders(folder, render);
-  if (result.replacedCount == 0) return;
+  if (result.replacedCount == 0) return result;
   watch.rebuilt = result;
   watch.trial = true;
   watch.overBound = false;
@@ -85,6 +85,7 @@ void ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render,
     NoteLoadedState(render);
   }
   JumpTo(render, beat);
+  return result;
 }
 
 bool BeginWatchedFrame(FrameWatch& watch) {
@@ -103,11 +104,10 @@ bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& re
     return true;
   }
   watch.overBound = false;
-  std::fprintf(stderr,
-               "beatmarch: %s: the rebuilt programs took over %s s for one frame (the previous build took %s s); "
-               "the previous build runs again until the next save\n",
-               ChangedFileList(folder, rebuilt).c_str(), SecondsText(watch.stoppedAfter).c_str(),
-               SecondsText(watch.previousSeconds).c_str());
+  watch.takenBack = ChangedFileList(folder, rebuilt) + ": the rebuilt programs took over " +
+                    SecondsText(watch.stoppedAfter) + " s for one frame (the previous build took " +
+                    SecondsText(watch.previousSeconds) + " s); the previous build runs again until the next save";
+  std::fprintf(stderr, "beatmarch: %s\n", watch.takenBack.c_str());
   const bool rerunPrecalc = rebuilt.rerunPrecalc;
   UndoRebuild(folder, render, rebuilt);
   if (rerunPrecalc) {

@@ -44,6 +44,7 @@ struct FrameWatch {
   double trialPrecalcSeconds = 0;  // the trial's precalc frame, when it reran
   bool overBound = false;          // the trial's frame passed the bound and stopped
   double stoppedAfter = 0;         // seconds into the trial, at the last pass
+  std::string takenBack;           // what was said when the last trial was taken back
 };
 
 // Hooks the watch into the executor; where programs may be rebuilt, times
@@ -54,15 +55,16 @@ void WatchFrames(FrameWatch& watch, RenderState& render, Window* window, bool re
 // Rebuilds what changed in the shader folder (once a frame of the loaded
 // build has been timed). New programs start with their initial uniform
 // values and new precalc programs redraw their images; the frame then jumps
-// to `beat`, as a seek would, and the rebuild goes on trial.
-void ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat);
+// to `beat`, as a seek would, and the rebuild goes on trial. Returns what
+// the poll found (nothing before that first frame).
+ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat);
 
 // Before rendering: false when the frame is not to be drawn at all (a trial
 // already past its bound in the precalc frame).
 bool BeginWatchedFrame(FrameWatch& watch);
 // After rendering: settles a trial — keeps the rebuild, or puts the
-// previous build back, says so and jumps to `beat` for it. True when the
-// frame drawn may be shown.
+// previous build back, says so (and keeps the line in `takenBack`) and jumps
+// to `beat` for it. True when the frame drawn may be shown.
 bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat);
 // After showing it: the frame's cost is the build's.
 void FrameShown(FrameWatch& watch);

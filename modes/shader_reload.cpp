@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/graph_names.h"
 #include "data/render_graph.h"
 #include "graph/render_state.h"
 #include "engine/program_assembly.h"
@@ -42,7 +43,7 @@ std::string ReadProblem(const FileReadResult& read) {
 // the one the programs were last built from, which it then replaces. A file
 // that cannot be taken keeps its last text and is reported once for each
 // new reason.
-bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierText) {
+bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierText, std::vector<std::string>& refusals) {
   const std::string path = FragmentPath(folder, file);
   const FileStamp stamp = StampOf(path);
   FileStamp& seen = folder.stamps[file];
@@ -51,8 +52,8 @@ bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierTex
   const std::string problem = ReadProblem(ReadRegularFile(path, FragmentByteLimit, text));
   if (!problem.empty()) {
     if (problem != folder.refused[file]) {
-      std::fprintf(stderr, "beatmarch: %s %s; its programs keep running as they are\n", path.c_str(),
-                   problem.c_str());
+      refusals.push_back(path + " " + problem + "; its programs keep running as they are");
+      std::fprintf(stderr, "beatmarch: %s\n", refusals.back().c_str());
     }
     folder.refused[file] = problem;
     // Anything but a regular file has the empty stamp and is not looked at
@@ -101,7 +102,7 @@ std::string TraceLine(const ShaderFolder& folder, int program, const std::vector
   const RecipePiece& piece = pieces[at];
   const int file = FileOfString(piece.fragment);
   const std::string where =
-      file < 0 ? "the settings of program " + std::to_string(program) : FragmentPath(folder, file);
+      file < 0 ? "the settings of " + ProgramName(program) : FragmentPath(folder, file);
   return where + ":" + std::to_string(line - start + piece.firstLine);
 }
 
@@ -116,7 +117,7 @@ std::string TraceLogLine(const ShaderFolder& folder, int program, const std::vec
   if (std::sscanf(entry.c_str(), "%d:%d(%d): %n", &source, &line, &column, &consumed) == 3 && consumed > 0) {
     return TraceLine(folder, program, pieces, line) + ": " + entry.substr(size_t(consumed));
   }
-  return "program " + std::to_string(program) + ": " + entry;
+  return ProgramName(program) + ": " + entry;
 }
 
 void AddDistinct(std::vector<std::string>& lines, const std::string& line) {
@@ -136,15 +137,19 @@ void AddTracedLog(std::vector<std::string>& report, const ShaderFolder& folder, 
   }
 }
 
+}  // namespace
+
 std::string ProgramList(const bool* chosen) {
   std::string list;
   int count = 0;
   for (int k = 0; k < ProgramCount; ++k) {
     if (!chosen[k]) continue;
-    list += (count++ ? ", " : " ") + std::to_string(k);
+    list += (count++ ? ", " : " ") + std::to_string(k) + " (" + ProgramLabel(k) + ")";
   }
   return (count == 1 ? "program" : "programs") + list;
 }
+
+namespace {
 
 // The slot's build is the caller's to free.
 void ReplaceProgram(RenderState& state, int program, GLuint build) {
@@ -182,7 +187,7 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
   bool changed[StringCount] = {};
   bool anyChanged = false;
   for (int file = 0; file < FragmentCount; ++file) {
-    if (!TakeChangedFragment(folder, file, result.earlierTexts[file])) continue;
+    if (!TakeChangedFragment(folder, file, result.earlierTexts[file], result.refusals)) continue;
     changed[FragmentFiles[file].string] = true;
     result.changedFiles[file] = true;
     anyChanged = true;
@@ -222,6 +227,7 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
     std::fprintf(stderr, "beatmarch: the previous build keeps running in %s until a save that compiles\n",
                  ProgramList(result.failed).c_str());
   }
+  result.errors = std::move(report);
   return result;
 }
 

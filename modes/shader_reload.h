@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gl.h"
 
@@ -78,6 +79,13 @@ struct ReloadResult {
   GLuint previous[ProgramCount] = {};
   bool changedFiles[FragmentCount] = {};
   std::string earlierTexts[FragmentCount];
+  // What the poll said on stderr, without the program's name in front: the
+  // files it refused, and the failed builds' logs, each line traced to its
+  // file ("live/post/GradeMain.glsl:12: error: ..."). The line naming the
+  // programs that keep their previous build follows them there, from
+  // `failed`.
+  std::vector<std::string> refusals;
+  std::vector<std::string> errors;
 };
 
 // Polls every fragment file (one stat each when nothing changed), rereads the
@@ -100,3 +108,5 @@ void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result)
 
 // The paths of the fragment files a reload took new text from, joined by ", ".
 std::string ChangedFileList(const ShaderFolder& folder, const ReloadResult& result);
+// "programs 8 (DofVerticalMain), 9 (DofHexMain)": those chosen, by number and name.
+std::string ProgramList(const bool* chosen);

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "platform/drawable_size.h"
+#include "platform/window_sdl.h"
 
 struct Window {
   SDL_Window* sdl = nullptr;
   SDL_GLContext context = nullptr;
+  EventListener listener;
   bool escapePressed = false;
   std::vector<KeyPress> keyPresses;
   int drawableWidth = 0;
@@ -115,7 +117,17 @@ SDL_DisplayMode FullScreenMode(int width, int height) {
   return wanted;
 }
 
+bool KeysTaken(const Window& window) {
+  return window.listener.takesKeys && window.listener.takesKeys(window.listener.data);
+}
+
 }  // namespace
+
+SDL_Window* SdlWindowOf(Window* window) { return window->sdl; }
+
+SDL_GLContext GlContextOf(Window* window) { return window->context; }
+
+void SetEventListener(Window* window, const EventListener& listener) { window->listener = listener; }
 
 Window* OpenWindow(const WindowRequest& request, std::string& error) {
   if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers().c_str());
@@ -175,10 +187,12 @@ bool PumpMessages(Window* window) {
   bool quit = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (window->listener.see) window->listener.see(window->listener.data, event);
     if (event.type == SDL_QUIT) quit = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ReadDrawableSize(*window);
-    if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) window->escapePressed = true;
-    if (event.type == SDL_KEYDOWN) NoteKeyPress(*window, event.key.keysym);
+    if (event.type != SDL_KEYDOWN || KeysTaken(*window)) continue;
+    if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) window->escapePressed = true;
+    NoteKeyPress(*window, event.key.keysym);
   }
   return quit;
 }
@@ -192,7 +206,7 @@ std::vector<KeyPress> TakeKeyPresses(Window* window) {
 void SetWindowTitle(Window* window, const std::string& title) { SDL_SetWindowTitle(window->sdl, title.c_str()); }
 
 bool EscapePressed(Window* window) {
-  const bool down = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE] != 0;
+  const bool down = SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE] != 0 && !KeysTaken(*window);
   const bool pressed = window->escapePressed;
   window->escapePressed = false;
   return down || pressed;

@@ -26,7 +26,8 @@ void SwapWindow(Window* window);
 // Drains the queue and notes size changes. True once the user has asked to quit: the window's close
 // button, Ctrl+C or SIGTERM.
 bool PumpMessages(Window* window);
-// Escape is down now, or was pressed since the last query.
+// Escape is down now, or was pressed since the last query (unless the
+// development overlay takes the keys).
 bool EscapePressed(Window* window);
 // Keys by what they are, as the keyboard's layout names them; what a key
 // does is for the mode to say. Letters and digits by their characters.
@@ -43,7 +44,8 @@ struct KeyPress {
   bool control;
   bool alt;
 };
-// Every key pressed since the last call (key repeats included), in order.
+// Every key pressed since the last call (key repeats included), in order;
+// not those the development overlay takes for itself (platform/overlay.h).
 std::vector<KeyPress> TakeKeyPresses(Window* window);
 void SetWindowTitle(Window* window, const std::string& title);
 // Milliseconds since the platform started, wrapping at 2^32.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/graph_names.h"
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_state.h"
@@ -95,13 +96,22 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
     EXPECT_EQ(timed, int(drawn.size())) << "group " << group;
     for (int pass : drawn) {
       EXPECT_EQ(stats.passes[pass].count, f.frames) << "group " << group << " pass " << pass;
-      // The table's row and the CSV's for this pass.
-      char row[64];
-      std::snprintf(row, sizeof row, "\n  %4d %7d %6d ", pass, int(Passes[pass].program), int(Passes[pass].target));
-      EXPECT_NE(printed.find(row), std::string::npos) << "no printed row for pass " << pass;
-      const std::string csvRow = (f.scene < 0 ? std::string("precalc,") : "scene," + std::to_string(f.scene)) +
-                                 ",pass," + std::to_string(pass) + "," + std::to_string(Passes[pass].program) + ",";
-      EXPECT_NE(csv.find(csvRow), std::string::npos) << "no CSV row " << csvRow;
+      // The table's row and the CSV's for this pass, each with the pass, its
+      // program and its target by number and by name.
+      const int program = Passes[pass].program, target = Passes[pass].target;
+      char row[160];
+      std::snprintf(row, sizeof row, "\n  %4d %-33s %3d %-30s %3d %-18s ", pass, PassNames[pass], program,
+                    ProgramLabel(program).c_str(), target, TargetNames[target]);
+      EXPECT_NE(printed.find(row), std::string::npos) << "no printed row for pass " << pass << ":\n" << printed;
+      const std::string groupColumns = f.scene < 0 ? std::string("precalc,") : "scene," + std::to_string(f.scene);
+      const std::string csvRow = "\n" + groupColumns + ",pass," + std::to_string(pass) + "," +
+                                 std::to_string(program) + "," + std::to_string(target) + ",";
+      const size_t at = csv.find(csvRow);
+      ASSERT_NE(at, std::string::npos) << "no CSV row " << csvRow;
+      const std::string line = csv.substr(at + 1, csv.find('\n', at + 1) - at - 1);
+      const std::string names =
+          "," + std::string(PassNames[pass]) + "," + ProgramLabel(program) + "," + TargetNames[target];
+      EXPECT_EQ(line.substr(line.size() - std::min(line.size(), names.size())), names) << line;
     }
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -192,9 +192,15 @@ TEST(ShaderReload, TheNextFrameDrawsWithTheNewBuild) {
 // programs, behind whose #version line the assembly inserts a #define line
 // that the trace must count.
 TEST(ShaderReload, ABrokenSaveKeepsThePreviousBuildSaysWhereOnceAndTheFixTakesOver) {
-  const SaveCase broken[] = {{"post/GradeMain.glsl", {13}, false}, {"post/DofLibrary.glsl", {8, 9}, false}};
+  const struct {
+    SaveCase save;
+    const char* keepsRunning;  // the last line, naming the programs by number and name
+  } broken[] = {
+      {{"post/GradeMain.glsl", {13}, false}, "program 13 (GradeMain)"},
+      {{"post/DofLibrary.glsl", {8, 9}, false}, "programs 8 (DofVerticalMain), 9 (DofHexMain)"},
+  };
   Reloading reload;
-  for (const SaveCase& save : broken) {
+  for (const auto& [save, keepsRunning] : broken) {
     GLuint before[ProgramCount];
     std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
     const std::string original = reload.copy.Read(save.file);
@@ -215,7 +221,11 @@ TEST(ShaderReload, ABrokenSaveKeepsThePreviousBuildSaysWhereOnceAndTheFixTakesOv
       EXPECT_EQ(lines[i].rfind("beatmarch: " + where, 0), 0u) << said;
       for (size_t j = 0; j < i; ++j) EXPECT_NE(lines[i], lines[j]) << "said twice:\n" << said;
     }
-    EXPECT_EQ(lines.back().rfind("beatmarch: the previous build keeps running in program", 0), 0u) << said;
+    EXPECT_EQ(lines.back(), std::string("beatmarch: the previous build keeps running in ") + keepsRunning +
+                                " until a save that compiles");
+    // The traced lines are kept for the window too, as said.
+    ASSERT_EQ(result.errors.size() + 1, lines.size()) << said;
+    for (size_t i = 0; i < result.errors.size(); ++i) EXPECT_EQ("beatmarch: " + result.errors[i], lines[i]);
     EXPECT_EQ(reload.Reload(said).replacedCount, 0);
     EXPECT_EQ(said, "") << save.file << ": the next poll says nothing more";
 
@@ -292,6 +302,8 @@ TEST(ShaderReload, WhatIsNoSmallRegularFileIsRefusedOnceAndTheProgramsStay) {
     std::string said;
     const ReloadResult result = reload.Reload(said);
     EXPECT_EQ(said, "beatmarch: " + path + " " + c.said + "; its programs keep running as they are\n");
+    EXPECT_EQ(result.refusals,
+              std::vector<std::string>({path + " " + c.said + "; its programs keep running as they are"}));
     EXPECT_EQ(result.replacedCount + int(Chosen(result.failed).size()), 0);
     EXPECT_EQ(ChangedSlots(before, reload.state.Programs), std::set<int>());
     EXPECT_EQ(reload.Reload(said).replacedCount, 0);

@@ -30,6 +30,7 @@
 #include "engine/engine.h"
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
+#include "engine/program_assembly.h"
 #include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
@@ -102,7 +103,7 @@ int Startup(int width, int height) {
     switch (step.kind) {
       case LoadStepKind::Program:
         compileMs += ms;
-        std::printf("| compile program %d | %.1f |\n", step.program, ms);
+        std::printf("| compile %s | %.1f |\n", ProgramName(step.program).c_str(), ms);
         if (step.program == ProgramCount - 1) std::printf("| **all 22 compiles** | **%.1f** |\n", compileMs);
         break;
       case LoadStepKind::RenderTargets: std::printf("| render targets | %.1f |\n", ms); break;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Development mode in a window under Xvfb, driven by its keys and read back
-# from its title: Space pauses, Right seeks a beat and Shift+Right four, Page
-# Down and Page Up go to scene starts, Home to the start, L loops; Escape
-# ends it with 0. Options it refuses end with one line. A shader folder with
+# from its title, with its overlay shown: Space pauses, Right seeks a beat
+# and Shift+Right four, Page Down and Page Up go to scene starts, Home to
+# the start, L loops; Escape ends it with 0. F1 hides the overlay and
+# leaves the picture beneath it as it was; a broken save shows its file in
+# the window. Options it refuses end with one line. A shader folder with
 # something else than a small regular file in a fragment's place is refused
 # at start; a save that makes frames crawl is taken back, and Escape ends the
 # slow frame within a pass.
@@ -80,6 +82,78 @@ fi
 wait $dev
 rc=$?
 [ $rc = 0 ] || fail "development mode exited $rc: $(cat dev.err)"
+
+# The overlay, in a window made 640x360 over a picture rendered at 160x90:
+# shown at start, over the right side and the bottom only; F1 hides it and
+# leaves the picture as it was beneath (paused, every frame the same); a
+# broken save shows its file name in red at the bottom, read back with
+# Tesseract, until a save that compiles says "rebuilt" there. The keys go to
+# a text field of the overlay while it has focus.
+cp -r "$shaders" studio
+"$bin" --dev --windowed --size 160x90 --start 100 --shaders studio 2> studio.err &
+dev=$!
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
+for _ in $(seq 600); do
+  [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
+  sleep 0.2
+done
+if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
+  fail "no development window for the overlay: $(cat studio.err)"
+  kill -9 $dev
+  exit $failures
+fi
+xdotool windowmove "$window" 0 0 windowsize "$window" 640 360
+press space
+sleep 1.5
+# The window's pixels (it sits at the screen's top left), or a part of them
+# as raw RGB: the part's width, height, left and top.
+shoot() { ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 640x360 -i "$DISPLAY+0,0" -frames:v 1 "$1"; }
+part() { ffmpeg -loglevel error -i "$1" -vf "crop=$2" -f rawvideo -pix_fmt rgb24 - | md5sum; }
+# The strip's last line, enlarged for Tesseract.
+bottom_line() {
+  ffmpeg -loglevel error -y -i "$1" -vf "crop=640:22:0:338,scale=iw*2:ih*2:flags=neighbor,format=gray,negate" line.png
+  tesseract line.png - --psm 7 2> /dev/null
+}
+shoot shown.png
+press F1
+sleep 1.5
+shoot hidden.png
+for region in "picture's top left:320:180:0:0:same" "side panel:200:160:440:40:differs" "strip:320:30:0:330:differs"; do
+  IFS=: read -r what w h x y expected <<< "$region"
+  if [ "$(part shown.png "$w:$h:$x:$y")" = "$(part hidden.png "$w:$h:$x:$y")" ]; then seen=same; else seen=differs; fi
+  [ "$seen" = "$expected" ] || fail "F1: the $what is the $seen, shown and hidden"
+done
+press F1
+# A text field of the overlay with focus takes the keys: on the Targets tab,
+# Ctrl+click on the exposure makes one; Space then types into it instead of
+# resuming, and Escape leaves it instead of ending. After that Space resumes.
+xdotool mousemove --window "$window" 485 37 sleep 0.3 click 1 sleep 0.6 \
+  mousemove --window "$window" 445 105 sleep 0.3 keydown ctrl click 1 keyup ctrl
+sleep 0.6
+press space Escape
+expect_title "Space and Escape in a text field" ' · paused$'
+kill -0 $dev 2> /dev/null || fail "Escape in a text field of the overlay ended development mode"
+press space
+expect_title "Space after the text field" ' fps$'
+press space
+sed 's/outColor0 = vec4(colour, 1.0);/outColor0 = vec4(colour, 1.0) + undeclaredOnPurpose;/' "$shaders/post/GradeMain.glsl" \
+  > studio/post/GradeMain.new && mv studio/post/GradeMain.new studio/post/GradeMain.glsl
+for _ in $(seq 100); do grep -q "keeps running in program 13 (GradeMain)" studio.err && break; sleep 0.2; done
+sleep 1.5
+shoot broken.png
+[[ $(bottom_line broken.png) == *studio/post/GradeMain* ]] ||
+  fail "a broken save: the window's last line reads \"$(bottom_line broken.png)\"; said: $(cat studio.err)"
+cp "$shaders/post/GradeMain.glsl" studio/post/GradeMain.new && mv studio/post/GradeMain.new studio/post/GradeMain.glsl
+for _ in $(seq 20); do
+  sleep 1
+  shoot fixed.png
+  [[ $(bottom_line fixed.png) == *rebuilt* ]] && break
+done
+[[ $(bottom_line fixed.png) == *"rebuilt program 13"* ]] || fail "the fix: the window's last line reads \"$(bottom_line fixed.png)\""
+xdotool key --window "$window" Escape
+for _ in $(seq 100); do kill -0 $dev 2> /dev/null || break; sleep 0.1; done
+kill -0 $dev 2> /dev/null && kill -9 $dev
+wait $dev || fail "development mode with the overlay exited $?: $(cat studio.err)"
 
 # Without music the audio clock says once that the tick counter stands in.
 "$bin" --windowed --size 16x9 --speed 1000 --clock audio --music none.mp3 2> clock.err
@@ -164,7 +238,8 @@ fi
 fps() { title | sed -n 's/.* · \([0-9.]*\) fps.*/\1/p'; }
 screenshot() { ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 640x480 -i "$DISPLAY" -frames:v 1 "$1"; }
 
-press space
+# The overlay is hidden: the picture alone is compared.
+press space F1
 screenshot before.png
 save_runaway_blur 60000
 for _ in $(seq 300); do grep -q "rebuilt programs" live.err && break; sleep 0.2; done

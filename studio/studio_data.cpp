@@ -1,0 +1,90 @@
+#include "studio/studio_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/graph_names.h"
+#include "data/render_graph.h"
+#include "graph/pass_executor.h"
+#include "graph/render_targets.h"
+
+TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int32_t component, int samples) {
+  TrackPlot plot;
+  const int32_t* record = SceneTrack(timeline, scene, track);
+  const int32_t offset = record[2 + 2 * component];
+  const int32_t count = record[3 + 2 * component];
+  const float length = SceneEnd(timeline, scene) - SceneStart(timeline, scene);
+
+  // Key k sits one float after the offset, four floats a key.
+  for (int32_t k = 0; 4 * k + 4 <= count; ++k) {
+    const float* key = timeline.keyPool + offset + 1 + 4 * k;
+    plot.keys.push_back({key[0], key[1], key[2], key[3], key[2] == StepMarker});
+  }
+  for (int i = 0; i < samples; ++i) plot.beats.push_back(samples > 1 ? length * float(i) / float(samples - 1) : 0.0f);
+  for (const PlotKey& key : plot.keys) {
+    if (key.beat < 0 || key.beat > length) continue;
+    plot.beats.push_back(key.beat);
+    const float after = std::nextafter(key.beat, length + 1);
+    if (after <= length) plot.beats.push_back(after);
+  }
+  std::sort(plot.beats.begin(), plot.beats.end());
+  plot.beats.erase(std::unique(plot.beats.begin(), plot.beats.end()), plot.beats.end());
+
+  for (float beat : plot.beats) plot.values.push_back(EvaluateCurve(timeline.keyPool, offset, count, beat));
+  std::vector<float> all = plot.values;
+  for (const PlotKey& key : plot.keys) all.push_back(key.value);
+  if (!all.empty()) {
+    const auto [low, high] = std::minmax_element(all.begin(), all.end());
+    plot.low = *low;
+    plot.high = *high;
+  }
+  // A flat curve gets a range around its value, to be drawn across the middle.
+  if (plot.high - plot.low <= 0) {
+    plot.low -= 0.5f;
+    plot.high += 0.5f;
+  }
+  return plot;
+}
+
+char SceneWorld(const Timeline& timeline, int32_t scene) {
+  const int32_t lists[] = {PassListA, PassListB, PassListC};
+  for (int world = 0; world < 3; ++world) {
+    if (timeline.scenePassLists[scene] == lists[world]) return char('A' + world);
+  }
+  return '?';
+}
+
+std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight) {
+  std::vector<PassRow> table;
+  const int32_t start = PassListOrigin + timeline.scenePassLists[scene];
+  for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
+    const int pass = PassListStorage[start + n];
+    const PassInputs& inputs = PassInputLists[pass];
+    table.push_back({pass, int(Passes[pass].program), ProgramLabel(Passes[pass].program), int(Passes[pass].target),
+                     std::vector<int>(inputs.textures, inputs.textures + inputs.count),
+                     DrawsPassEveryFrame(pass, screenWidth, screenHeight), IsPostPass(pass)});
+  }
+  return table;
+}
+
+std::vector<TextureRow> TextureList(int screenWidth, int screenHeight) {
+  std::vector<TextureRow> list;
+  for (int target = 1; target < TargetCount; ++target) {
+    const TargetExtent size = TargetSize(target, screenWidth, screenHeight);
+    const bool empty = size.width == 0 || size.height == 0;
+    for (int a = 0; a < RenderTargets[target].attachments; ++a) {
+      list.push_back({TextureIndex(target, a), target, a, empty ? 0 : size.width, empty ? 0 : size.height});
+    }
+  }
+  return list;
+}
+
+double PostShare(const std::vector<PassRow>& table, const double* passMs) {
+  double all = 0, post = 0;
+  for (const PassRow& row : table) {
+    if (!row.drawn) continue;
+    all += passMs[row.pass];
+    if (row.post) post += passMs[row.pass];
+  }
+  return all > 0 ? 100.0 * post / all : 0;
+}
