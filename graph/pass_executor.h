@@ -26,6 +26,12 @@ struct RenderState;
 // that the afterPass hook abandoned still returns true.
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 
+// The precalc frame's passes into render-once targets that take the
+// screen's size, alone: what rendering at another size needs, where the
+// fixed-size render-once images are shared with the first size (see
+// CreateRenderTargets).
+void RenderScreenSizedOnce(RenderState& state);
+
 // Sends every upload that a normal frame at this moment would send, to the
 // same programs in the same order, without binding targets or drawing: used to
 // rebuild the uniform values that earlier scenes leave in the programs.

@@ -54,14 +54,15 @@ bool TakeFrameRate(FrameRate& rate, double nowMs, double& framesPerSecond) {
 
 }  // namespace
 
-std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, bool musicEnded) {
+std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, int width, int height,
+                     bool musicEnded) {
   const SceneAt at = FindScene(*transport.timeline, float(beat));
   const int32_t scene = at.scene >= 0 ? at.scene : transport.timeline->sceneCount - 1;
   const double length = SceneEnd(*transport.timeline, scene) - SceneStart(*transport.timeline, scene);
-  char text[160];
-  std::snprintf(text, sizeof text, "beatmarch · scene %d · %.2f of %g · beat %.2f · %.1f fps%s%s%s", int(scene),
-                beat - SceneStart(*transport.timeline, scene), length, beat, framesPerSecond,
-                transport.playing ? "" : " · paused", transport.looping ? " · loop" : "",
+  char text[192];
+  std::snprintf(text, sizeof text, "beatmarch · scene %d · %.2f of %g · beat %.2f · %.1f fps · %dx%d%s%s%s",
+                int(scene), beat - SceneStart(*transport.timeline, scene), length, beat, framesPerSecond, width,
+                height, transport.playing ? "" : " · paused", transport.looping ? " · loop" : "",
                 musicEnded ? " · music ended" : "");
   return text;
 }
@@ -106,8 +107,8 @@ int RunDevMode(const Options& options) {
 
     double framesPerSecond = 0;
     if (TakeFrameRate(rate, PlaybackMs(playback), framesPerSecond)) {
-      SetWindowTitle(engine.window,
-                     DevTitle(playback.transport, beat, framesPerSecond, ChannelEnded(playback.music)));
+      SetWindowTitle(engine.window, DevTitle(playback.transport, beat, framesPerSecond, engine.render.ScreenWidth,
+                                             engine.render.ScreenHeight, ChannelEnded(playback.music)));
     }
   }
   ClosePlayer(player, options);

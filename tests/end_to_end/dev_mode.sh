@@ -32,7 +32,7 @@ if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
 fi
 xdotool windowfocus --sync "$window" 2> /dev/null
 
-# "beatmarch · scene S · LOCAL of LENGTH · beat GLOBAL · F fps[ · paused][ · loop]"
+# "beatmarch · scene S · LOCAL of LENGTH · beat GLOBAL · F fps · WxH[ · paused][ · loop]"
 title() { xdotool getwindowname "$window"; }
 beat() { title | sed -n 's/.* · beat \([0-9.]*\) · .*/\1/p'; }
 # Presses the keys, then waits for the title to be redrawn twice (it is
