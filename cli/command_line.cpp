@@ -53,6 +53,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* tracksOption = app.add_option("--tracks", tracks, "Print the scene and track values at this beat and exit");
   auto* startOption = app.add_option("--start", start, "Begin playing at this beat");
   auto* speedOption = app.add_option("--speed", speed, "Run time this many times faster (music plays only at 1)");
+  std::string frameRate;
+  auto* frameRateOption =
+      app.add_option("--frame-rate", frameRate,
+                     "While playing, render smaller when it must to hold this many frames per second, scaled up to "
+                     "--size (default 30; 0 always renders at --size)");
   auto* profileOption = app.add_flag("--profile", options.profile,
                                      "Time every pass on the GPU and the host per frame; print a table at exit");
   auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
@@ -86,14 +91,15 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   frameOption->needs(outOption);
   outOption->needs(frameOption);
   frameOption->excludes(tracksOption);
-  for (auto* playOnly : {startOption, speedOption}) {
+  for (auto* playOnly : {startOption, speedOption, frameRateOption}) {
     playOnly->excludes(frameOption);
     playOnly->excludes(tracksOption);
   }
   app.get_option("--windowed")->excludes(frameOption)->excludes(tracksOption);
   exportOption->needs(fpsOption);
   for (auto* exportOnly : {fpsOption, fromOption, toOption, shardOption}) exportOnly->needs(exportOption);
-  for (auto* other : {frameOption, tracksOption, startOption, speedOption, app.get_option("--windowed")}) {
+  for (auto* other : {frameOption, tracksOption, startOption, speedOption, frameRateOption,
+                      app.get_option("--windowed")}) {
     exportOption->excludes(other);
   }
   musicOption->excludes(frameOption)->excludes(tracksOption);
@@ -102,7 +108,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     devOption->excludes(offline);
     clockOption->excludes(offline);
   }
-  for (auto* other : {frameOption, tracksOption, exportOption, devOption, startOption, speedOption, profileOption,
+  for (auto* other : {frameOption, tracksOption, exportOption, devOption, startOption, speedOption, frameRateOption,
+                      profileOption,
                       profileCsvOption, musicOption, clockOption, app.get_option("--windowed")}) {
     timelineOutOption->excludes(other);
   }
@@ -171,6 +178,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   if (error.empty() && startOption->count()) error = CheckBeat("--start", start, timelineEnd, options.startBeat);
   if (error.empty() && speedOption->count()) error = CheckSpeed("--speed", speed, options.speed);
+  if (error.empty() && frameRateOption->count()) error = CheckFrameRate("--frame-rate", frameRate, options.frameRate);
   if (!error.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
     parsed.exitCode = BadCommandLine;

@@ -5,7 +5,8 @@
 #include "platform/window.h"
 
 void ChooseScreenTarget(Engine& engine) {
-  if (!engine.window) return;
+  // A smaller level always draws into its own screen, to be scaled up.
+  if (!engine.window || engine.level > 0) return;
   RenderState& render = engine.render;
   int width = 0, height = 0;
   ClientSize(engine.window, width, height);
@@ -17,11 +18,19 @@ void ChooseScreenTarget(Engine& engine) {
   render.Framebuffers[0] = render.ScreenFramebuffer;
 }
 
+int PictureWidth(const Engine& engine) {
+  return engine.level == 0 ? engine.render.ScreenWidth : engine.levels[0].width;
+}
+
+int PictureHeight(const Engine& engine) {
+  return engine.level == 0 ? engine.render.ScreenHeight : engine.levels[0].height;
+}
+
 void PresentFrame(Engine& engine) {
   if (!engine.window || engine.render.ScreenFramebuffer == 0) return;
   int width = 0, height = 0;
   ClientSize(engine.window, width, height);
-  PresentScreen(engine.render, 0, width, height);
+  PresentScreen(engine.render, 0, width, height, PictureWidth(engine), PictureHeight(engine));
 }
 
 void ShowFrame(Engine& engine) {

@@ -10,9 +10,25 @@
 #pragma once
 #include "platform/gl.h"
 
+#include "engine/governor.h"
 #include "graph/render_state.h"
 
 struct Window;
+
+// The render targets of one internal size (see governor.h and
+// resolution.h), made the first time playback renders at it and kept.
+struct RenderLevel {
+  bool made = false;
+  int width = 0;
+  int height = 0;
+  GLuint screen = 0;  // the off-screen screen of this size
+  GLuint framebuffers[TargetCount] = {};
+  GLuint textures[TextureCount] = {};
+  GLuint loadedUnits[MaxPassInputs] = {};
+  // The precalc frames drawn (RenderState::precalcFrames) when its
+  // screen-sized render-once images were last drawn.
+  int onceDrawnAt = 0;
+};
 
 // Everything the demo keeps between calls: the render graph's state, the
 // window it shows in, and the loading bar. One instance lives for the whole
@@ -26,6 +42,12 @@ struct Engine {
 
   GLuint LoaderProgram = 0;
   float LoadProgress = 0.0f;
+
+  // Dynamic resolution: the size the picture is shown at (what loading
+  // made, level 0), and the level the render state holds now. The targets
+  // of the level in use live in `render`; the others wait here.
+  int level = 0;
+  RenderLevel levels[ResolutionLevelCount];
 };
 
 // Before drawing into target 0 in a window: the window itself when its
@@ -38,3 +60,7 @@ void ShowFrame(Engine& engine);
 // ShowFrame's first half, for a mode that draws over the picture in the
 // window before the swap: the picture in the window's back buffer.
 void PresentFrame(Engine& engine);
+
+// The size the picture is shown at, whatever level renders it.
+int PictureWidth(const Engine& engine);
+int PictureHeight(const Engine& engine);

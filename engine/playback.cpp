@@ -1,9 +1,13 @@
 #include "engine/playback.h"
 
+#include <cstdio>
+#include <string>
+
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading_screen.h"
 #include "engine/replay.h"
+#include "engine/resolution.h"
 #include "graph/pass_executor.h"
 #include "platform/audio.h"
 #include "platform/window.h"
@@ -47,6 +51,7 @@ void StartPlayback(Playback& playback, double beat, double speed) {
   JumpTo(playback.engine->render, transport.anchorBeat);
   // The clock starts once the replay is done, with the music.
   transport.anchorMs = PlaybackMs(playback);
+  playback.frameStartMs = -1;
   FollowWithMusic(playback, transport.anchorBeat);
   AdvanceLoadingBar(*playback.engine);
 }
@@ -54,6 +59,9 @@ void StartPlayback(Playback& playback, double beat, double speed) {
 double AdvancePlayback(Playback& playback) {
   Transport& transport = playback.transport;
   const double nowMs = PlaybackMs(playback);
+  int level = playback.engine->level;
+  if (playback.frameStartMs >= 0) level = GovernFrame(playback.governor, nowMs - playback.frameStartMs);
+  playback.frameStartMs = nowMs;
   // A jump restarts the music at the new beat: the position it reports
   // until then is the old one.
   if (playback.musicMovesClock && transport.playing && !transport.jumped && !ChannelEnded(playback.music)) {
@@ -63,7 +71,19 @@ double AdvancePlayback(Playback& playback) {
   }
   const double beat = CurrentBeat(transport, nowMs);
   const bool jumped = TakeJump(transport);
-  if (jumped) JumpTo(playback.engine->render, beat);
+  if (level != playback.engine->level) {
+    // A level whose targets cannot be made ends the governing: the frames
+    // go on at the level they were at.
+    if (const std::string problem = UseLevel(*playback.engine, level, beat); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: rendering smaller to keep the frame rate failed (%s); the picture stays at %dx%d\n",
+                   problem.c_str(), playback.engine->render.ScreenWidth, playback.engine->render.ScreenHeight);
+      playback.governor.frameBudgetMs = 0;
+    }
+    playback.governor.level = playback.engine->level;
+    playback.frameStartMs = -1;
+  } else if (jumped) {
+    JumpTo(playback.engine->render, beat);
+  }
   if (jumped || MusicShouldPlay(playback) != playback.musicPlaying) FollowWithMusic(playback, beat);
   playback.beat = beat;
   return beat;
@@ -76,7 +96,8 @@ bool RenderFrameAt(Engine& engine, double beat) {
 
 bool PlayFrameAt(Engine& engine, double beat) {
   if (!RenderFrameAt(engine, beat)) return false;
-  ShowFrame(engine);
+  // A frame stopped between passes is not shown: its caller is ending.
+  if (!engine.render.abandoned) ShowFrame(engine);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/governor.h"
 #include "engine/transport.h"
 
 struct Channel;
@@ -45,8 +46,14 @@ struct Playback {
   TickClock ticks;
   double (*fakeClock)(void* data) = nullptr;
   void* fakeClockData = nullptr;
+  // Dynamic resolution: off (frame budget 0) unless the caller starts it.
+  // Each frame's time, from one AdvancePlayback to the next, picks the
+  // level the next frame renders at; the frame after a switch, which pays
+  // for the switch, is not counted.
+  Governor governor;
   bool musicPlaying = false;  // as last told
   double beat = 0;            // the beat AdvancePlayback last gave
+  double frameStartMs = -1;   // when the last frame began; -1: not timed
 };
 
 // The clock's milliseconds now.
@@ -60,11 +67,12 @@ void StartPlayback(Playback& playback, double beat, double speed);
 
 // The beat to show now: the music's position followed when it moves the
 // clock, a jump made state-correct, the music started or stopped as the
-// transport moved.
+// transport moved, and the level the governor picks taken.
 double AdvancePlayback(Playback& playback);
 
 // One frame at `beat`: the screen target chosen, the frame rendered, then
-// shown. False, with nothing drawn, when the beat lies past the timeline.
+// shown (unless the executor's hook stopped it between passes). False, with
+// nothing drawn, when the beat lies past the timeline.
 bool PlayFrameAt(Engine& engine, double beat);
 // Renders only: for a mode that decides after rendering whether to show.
 bool RenderFrameAt(Engine& engine, double beat);

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class FrameMode { Precalc, Normal, UniformsOnly };
+enum class FrameMode { Precalc, Normal, UniformsOnly, ScreenSizedOnce };
 
 const GLenum DrawBufferList[MaxAttachments] = {
     GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
@@ -19,8 +19,10 @@ const GLenum DrawBufferList[MaxAttachments] = {
 };
 
 bool SkipPass(int target, FrameMode mode) {
-  if (target == 0) return mode == FrameMode::Precalc;
+  if (target == 0) return mode == FrameMode::Precalc || mode == FrameMode::ScreenSizedOnce;
   if (mode == FrameMode::Precalc) return false;
+  // The width field alone says whether a target takes the screen's size.
+  if (mode == FrameMode::ScreenSizedOnce) return !RenderTargets[target].isStatic || RenderTargets[target].width != 0;
   return RenderTargets[target].isStatic != 0;
 }
 
@@ -135,8 +137,10 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   EvaluateTracks(timeline, at.scene, at.localBeat, state.tracks);
   RebuildFrustum(state.FrustumMatrix, state.ScreenWidth, state.ScreenHeight);
 
+  if (mode != FrameMode::UniformsOnly) state.abandoned = false;
   PassProfiler* profiler = mode == FrameMode::UniformsOnly ? nullptr : state.profiler;
-  if (profiler) BeginProfiledFrame(*profiler, mode == FrameMode::Precalc ? PrecalcGroup : 1 + at.scene);
+  const bool once = mode == FrameMode::Precalc || mode == FrameMode::ScreenSizedOnce;
+  if (profiler) BeginProfiledFrame(*profiler, once ? PrecalcGroup : 1 + at.scene, state.ScreenWidth, state.ScreenHeight);
 
   const int32_t start = PassListOrigin + timeline.scenePassLists[at.scene];
   const int32_t passCount = PassListStorage[start - 1];
@@ -161,7 +165,10 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     if (profiler) BeginProfiledPass(*profiler, pass);
     DrawFullScreen();
     if (profiler) EndProfiledPass(*profiler);
-    if (state.afterPass && state.afterPass(state.afterPassData)) break;
+    if (state.afterPass && state.afterPass(state.afterPassData)) {
+      state.abandoned = true;
+      break;
+    }
   }
   if (profiler) EndProfiledFrame(*profiler);
   return true;
@@ -176,6 +183,7 @@ bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight) {
 }
 
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc) {
+  if (precalc) ++state.precalcFrames;
   return RunFrame(state, seconds, beats, precalc ? FrameMode::Precalc : FrameMode::Normal);
 }
 
@@ -197,6 +205,8 @@ bool DrawsInto(int program, bool renderOnce) {
 bool DrawsRenderOnce(int program) { return DrawsInto(program, true); }
 
 bool DrawsPerFrame(int program) { return DrawsInto(program, false); }
+
+void RenderScreenSizedOnce(RenderState& state) { RunFrame(state, 0.0f, 0.0f, FrameMode::ScreenSizedOnce); }
 
 bool ReplayUniforms(RenderState& state, float seconds, float beats) {
   return RunFrame(state, seconds, beats, FrameMode::UniformsOnly);

@@ -31,6 +31,12 @@ bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 // pixel.
 bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight);
 
+// The precalc frame's passes into render-once targets that take the
+// screen's size, alone: what rendering at another size needs, where the
+// fixed-size render-once images are shared with the first size (see
+// CreateRenderTargets).
+void RenderScreenSizedOnce(RenderState& state);
+
 // Sends every upload that a normal frame at this moment would send, to the
 // same programs in the same order, without binding targets or drawing: used to
 // rebuild the uniform values that earlier scenes leave in the programs.

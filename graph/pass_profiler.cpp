@@ -53,9 +53,18 @@ void InitProfiler(PassProfiler& profiler, int sceneCount) {
   profiler.groups.assign(size_t(1 + sceneCount), FrameGroupStats{});
 }
 
-void BeginProfiledFrame(PassProfiler& profiler, int group) {
+void BeginProfiledFrame(PassProfiler& profiler, int group, int width, int height) {
   // A timeline replaced while playing may hold more scenes.
   if (group >= int(profiler.groups.size())) profiler.groups.resize(size_t(group) + 1);
+  FrameGroupStats& stats = profiler.groups[size_t(group)];
+  if (stats.smallestWidth == 0 || width * height < stats.smallestWidth * stats.smallestHeight) {
+    stats.smallestWidth = width;
+    stats.smallestHeight = height;
+  }
+  if (width * height > stats.largestWidth * stats.largestHeight) {
+    stats.largestWidth = width;
+    stats.largestHeight = height;
+  }
   profiler.recordingGroup = group;
   profiler.recording.clear();
   profiler.frameStartCpuMs = ThreadCpuMs();

@@ -28,6 +28,9 @@ struct FrameGroupStats {
   TimeStats gpu;                 // the sum of the frame's passes
   TimeStats hostCpu;             // the calling thread's CPU time in RenderFrame
   TimeStats passes[PassCount];   // indexed by pass number
+  // The internal sizes the frames were rendered at, smallest and largest
+  // (playing may render smaller to hold its frame rate).
+  int smallestWidth = 0, smallestHeight = 0, largestWidth = 0, largestHeight = 0;
 };
 
 // Group 0 is the precalc frame; group 1 + s is scene s.
@@ -54,7 +57,7 @@ struct PassProfiler {
 
 // One group per scene plus the precalc frame.
 void InitProfiler(PassProfiler& profiler, int sceneCount);
-void BeginProfiledFrame(PassProfiler& profiler, int group);
+void BeginProfiledFrame(PassProfiler& profiler, int group, int width, int height);
 void BeginProfiledPass(PassProfiler& profiler, int pass);
 void EndProfiledPass(PassProfiler& profiler);
 void EndProfiledFrame(PassProfiler& profiler);

@@ -12,8 +12,9 @@ PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int a
   return {(areaWidth - width) / 2, (areaHeight - height) / 2, width, height};
 }
 
-void PresentScreen(const RenderState& state, GLuint framebuffer, int width, int height) {
-  const PictureRect rect = FitPicture(state.ScreenWidth, state.ScreenHeight, width, height);
+void PresentScreen(const RenderState& state, GLuint framebuffer, int width, int height, int pictureWidth,
+                   int pictureHeight) {
+  const PictureRect rect = FitPicture(pictureWidth, pictureHeight, width, height);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -18,5 +18,8 @@ struct PictureRect {
 PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
 
 // Blits the screen framebuffer, filtered, into `framebuffer` (0: the
-// window) of the given size, after clearing it to black.
-void PresentScreen(const RenderState& state, GLuint framebuffer, int width, int height);
+// window) of the given size, after clearing it to black. The picture keeps
+// the shape of `pictureWidth` x `pictureHeight`, the size it is shown at,
+// which a picture rendered smaller (dynamic resolution) only approaches.
+void PresentScreen(const RenderState& state, GLuint framebuffer, int width, int height, int pictureWidth,
+                   int pictureHeight);

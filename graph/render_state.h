@@ -57,6 +57,10 @@ struct RenderState {
   // window here. Null costs nothing.
   bool (*afterPass)(void* data) = nullptr;
   void* afterPassData = nullptr;
+  bool abandoned = false;  // the hook stopped the last frame drawn
+  // Counts the precalc frames drawn: the render-once images of every size
+  // drawn before the last one are stale (see engine/resolution.h).
+  int precalcFrames = 0;
 
   const Timeline* timeline = &ProductionTimeline;
   TrackState tracks = {};

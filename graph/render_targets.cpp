@@ -107,7 +107,7 @@ std::string RenderSizeProblem(int screenWidth, int screenHeight) {
   return "";
 }
 
-std::string CreateRenderTargets(RenderState& state) {
+std::string CreateRenderTargets(RenderState& state, const RenderState* shareFixedFrom) {
   TakeGlError();  // whatever came before is not the targets' doing
   state.Framebuffers[0] = state.ScreenFramebuffer;
   glGenFramebuffers(TargetCount - 1, &state.Framebuffers[1]);
@@ -116,6 +116,15 @@ std::string CreateRenderTargets(RenderState& state) {
   for (int t = 1; t < TargetCount; ++t) {
     const RenderTarget& d = RenderTargets[t];
     const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
+    if (shareFixedFrom && d.isStatic && d.width != 0) {
+      glDeleteFramebuffers(1, &state.Framebuffers[t]);
+      state.Framebuffers[t] = shareFixedFrom->Framebuffers[t];
+      for (int a = 0; a < d.attachments; ++a, ++next) {
+        glDeleteTextures(1, &state.Textures[next]);
+        state.Textures[next] = shareFixedFrom->Textures[next];
+      }
+      continue;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[t]);
     for (int a = 0; a < d.attachments; ++a, ++next) {
       glBindTexture(GL_TEXTURE_2D, state.Textures[next]);

@@ -37,5 +37,8 @@ unsigned NonRepeatingInputUnits(int program);
 std::string RenderSizeProblem(int screenWidth, int screenHeight);
 // Creates every target. Empty when all of them were created and are complete
 // (targets too small to hold a pixel are left empty, as they draw nothing);
-// otherwise the GL error or the incomplete framebuffer, with the size.
-std::string CreateRenderTargets(RenderState& state);
+// otherwise the GL error or the incomplete framebuffer, with the size. With
+// `shareFixedFrom`, the render-once targets of a fixed size are not made
+// again: they are those of that state, which hold the same images at any
+// screen size.
+std::string CreateRenderTargets(RenderState& state, const RenderState* shareFixedFrom = nullptr);

@@ -83,14 +83,15 @@ void ShowWithStudio(Studio* studio, Playback& playback, double beat, double fram
 
 }  // namespace
 
-std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, bool musicEnded) {
+std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, int width, int height,
+                     bool musicEnded) {
   const SceneAt at = FindScene(*transport.timeline, float(beat));
   const int32_t scene = at.scene >= 0 ? at.scene : transport.timeline->sceneCount - 1;
   const double length = SceneEnd(*transport.timeline, scene) - SceneStart(*transport.timeline, scene);
-  char text[160];
-  std::snprintf(text, sizeof text, "beatmarch · scene %d · %.2f of %g · beat %.2f · %.1f fps%s%s%s", int(scene),
-                beat - SceneStart(*transport.timeline, scene), length, beat, framesPerSecond,
-                transport.playing ? "" : " · paused", transport.looping ? " · loop" : "",
+  char text[192];
+  std::snprintf(text, sizeof text, "beatmarch · scene %d · %.2f of %g · beat %.2f · %.1f fps · %dx%d%s%s%s",
+                int(scene), beat - SceneStart(*transport.timeline, scene), length, beat, framesPerSecond, width,
+                height, transport.playing ? "" : " · paused", transport.looping ? " · loop" : "",
                 musicEnded ? " · music ended" : "");
   return text;
 }
@@ -144,8 +145,8 @@ int RunDevMode(const Options& options) {
     FrameShown(watch);
 
     if (TakeFrameRate(rate, PlaybackMs(playback), framesPerSecond)) {
-      SetWindowTitle(engine.window,
-                     DevTitle(playback.transport, beat, framesPerSecond, ChannelEnded(playback.music)));
+      SetWindowTitle(engine.window, DevTitle(playback.transport, beat, framesPerSecond, engine.render.ScreenWidth,
+                                             engine.render.ScreenHeight, ChannelEnded(playback.music)));
     }
   }
   CloseStudio(studio, engine);

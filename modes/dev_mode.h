@@ -3,7 +3,8 @@
 // one beat (four with Shift); Page Up and Page Down go to the previous and
 // next scene's start; Home goes back to the start; L loops the current scene.
 // The window's title shows the scene, its local beat, the global beat, the
-// frames per second, and "music ended" once the music has played to its end
+// frames per second, the size the passes render at (dynamic resolution, as
+// in the player), and "music ended" once the music has played to its end
 // (the beats go on by the clock from there). Playing stops at the last
 // beat, paused. Escape ends it. F1 shows and hides the studio, the overlay
 // over the picture in the window (studio/studio.h), which starts shown; the
@@ -28,5 +29,8 @@ struct Transport;
 // Returns only on failure to start: 1 (2 for a shader folder that will not do).
 int RunDevMode(const Options& options);
 
-// "beatmarch · scene 4 · 3.25 of 16 · beat 67.25 · 24.0 fps · paused · loop · music ended"
-std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, bool musicEnded);
+// "beatmarch · scene 4 · 3.25 of 16 · beat 67.25 · 24.0 fps · 640x360 · paused · loop · music ended",
+// the size being the one the passes render at (smaller than the picture
+// when playing must render smaller to hold --frame-rate).
+std::string DevTitle(const Transport& transport, double beat, double framesPerSecond, int width, int height,
+                     bool musicEnded);

@@ -12,6 +12,7 @@ namespace {
 constexpr int LargestSide = 65536;
 constexpr double SlowestSpeed = 0.01, FastestSpeed = 1000;
 constexpr int MostFramesPerSecond = 1000;
+constexpr int MostFrameRate = 240;
 constexpr int MostShards = 100000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -145,6 +146,12 @@ std::string CheckEndBeat(const std::string& option, const std::string& text, dou
 std::string CheckFps(const std::string& option, const std::string& text, int& fps) {
   if (!ParseWholeNumber(text, 4, fps)) return option + ": \"" + Printable(text) + "\" is not a whole number";
   if (fps < 1 || fps > MostFramesPerSecond) return option + ": " + text + " lies outside 1 to 1000";
+  return "";
+}
+
+std::string CheckFrameRate(const std::string& option, const std::string& text, int& rate) {
+  if (!ParseWholeNumber(text, 4, rate)) return option + ": \"" + Printable(text) + "\" is not a whole number";
+  if (rate > MostFrameRate) return option + ": " + text + " lies outside 0 (off) to 240";
   return "";
 }
 

@@ -30,4 +30,6 @@ std::string CheckBeat(const std::string& option, const std::string& text, double
 // The end of a range of beats on it: (0, endBeat].
 std::string CheckEndBeat(const std::string& option, const std::string& text, double endBeat, double& beat);
 std::string CheckFps(const std::string& option, const std::string& text, int& fps);
+// 0 (off) to 240 frames per second.
+std::string CheckFrameRate(const std::string& option, const std::string& text, int& rate);
 std::string CheckSpeed(const std::string& option, const std::string& text, double& speed);

@@ -18,6 +18,9 @@ struct Options {
   std::string out;        // --frame's PNG
   double startBeat = 0;   // --start
   double speed = 1;       // --speed
+  // --frame-rate: what playing holds by rendering smaller (0: always at
+  // --size); never for rendered frames or exports.
+  int frameRate = 30;
   bool profile = false;   // --profile, or --profile-csv
   std::string profileCsv; // --profile-csv's file
   std::string music = ProductionMusic;  // --music

@@ -38,6 +38,18 @@ bool MusicMovesClock(const Player& player, const Options& options) {
   return false;
 }
 
+// The executor's hook between passes, for the player.
+struct WindowWatch {
+  Window* window = nullptr;
+  bool quit = false;  // Escape, or the window asked to close
+};
+
+bool AnswerWindow(void* data) {
+  WindowWatch& watch = *static_cast<WindowWatch*>(data);
+  if (PumpMessages(watch.window) || EscapePressed(watch.window)) watch.quit = true;
+  return watch.quit;
+}
+
 }  // namespace
 
 bool IsSoftwareRenderer(const std::string& renderer) {
@@ -91,6 +103,7 @@ bool OpenPlayer(const Options& options, Player& player) {
   player.playback.engine = &engine;
   player.playback.music = SampleChannel(sample);
   player.playback.musicMovesClock = MusicMovesClock(player, options);
+  player.playback.governor = StartGovernor(options.frameRate);
   return true;
 }
 
@@ -104,11 +117,18 @@ int RunPlayer(const Options& options) {
   if (!OpenPlayer(options, player)) return 1;
   Playback& playback = player.playback;
   Window* window = playback.engine->window;
+  // A frame at a large size on a slow machine takes seconds: the window is
+  // answered between its passes, and Escape or a close ends it there.
+  static WindowWatch watch;
+  watch.window = window;
+  RenderState& render = playback.engine->render;
+  render.afterPass = AnswerWindow;
+  render.afterPassData = &watch;
   StartPlayback(playback, options.startBeat, options.speed);
   for (;;) {
-    if (PumpMessages(window)) break;
+    if (watch.quit || PumpMessages(window)) break;
     // Past the last scene the last frame stays on screen.
-    if (!PlayFrame(playback)) break;
+    if (!PlayFrame(playback) || watch.quit) break;
     if (EscapePressed(window)) break;
   }
   ClosePlayer(player, options);

@@ -19,6 +19,14 @@ std::string GroupName(const Timeline& timeline, int group) {
   return text;
 }
 
+// "1280x720", or "192x108 to 1280x720" where playing rendered smaller.
+std::string SizesText(const FrameGroupStats& group) {
+  const auto size = [](int width, int height) { return std::to_string(width) + "x" + std::to_string(height); };
+  const std::string largest = size(group.largestWidth, group.largestHeight);
+  if (group.smallestWidth == group.largestWidth && group.smallestHeight == group.largestHeight) return largest;
+  return size(group.smallestWidth, group.smallestHeight) + " to " + largest;
+}
+
 double Share(double partMs, double wholeMs) { return wholeMs > 0 ? 100.0 * partMs / wholeMs : 0; }
 
 }  // namespace
@@ -29,9 +37,9 @@ void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::F
     const FrameGroupStats& group = profiler.groups[g];
     if (group.gpu.count == 0) continue;
     const double frameMs = group.gpu.MeanMs();
-    std::fprintf(out, "\n%s: %lld frames, GPU %.3f mean, %.3f worst; host CPU %.3f mean, %.3f worst (%.2f%%)\n",
-                 GroupName(timeline, int(g)).c_str(), static_cast<long long>(group.gpu.count), frameMs,
-                 group.gpu.worstMs, group.hostCpu.MeanMs(), group.hostCpu.worstMs,
+    std::fprintf(out, "\n%s: %lld frames at %s, GPU %.3f mean, %.3f worst; host CPU %.3f mean, %.3f worst (%.2f%%)\n",
+                 GroupName(timeline, int(g)).c_str(), static_cast<long long>(group.gpu.count), SizesText(group).c_str(),
+                 frameMs, group.gpu.worstMs, group.hostCpu.MeanMs(), group.hostCpu.worstMs,
                  Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
     std::fprintf(out, "  %-38s %-34s %-22s %10s %10s %7s\n", "pass", "program", "target", "mean", "worst", "share");
     for (int pass = 0; pass < PassCount; ++pass) {

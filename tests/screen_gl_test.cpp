@@ -100,7 +100,7 @@ TEST(Screen, ScaledPictureFillsTheDrawableBetweenBlackBars) {
   for (const auto& c : cases) {
     const GLuint drawable = CreateScreenFramebuffer(c.width, c.height);
     FillQuadrants(drawable, c.width, c.height);  // stale content the bars must cover
-    PresentScreen(state, drawable, c.width, c.height);
+    PresentScreen(state, drawable, c.width, c.height, state.ScreenWidth, state.ScreenHeight);
     const std::vector<uint8_t> image = ReadScreen(drawable, c.width, c.height);
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
 

@@ -104,7 +104,7 @@ TEST(Studio, ShownOrHiddenItLeavesEveryFrameAsDevelopmentModeWithoutIt) {
   // The picture scaled into the window, as PresentFrame does, and the
   // overlay over it.
   const auto present = [&](double beat) {
-    PresentScreen(studied.render, window, WindowWidth, WindowHeight);
+    PresentScreen(studied.render, window, WindowWidth, WindowHeight, PictureWidth(studied), PictureHeight(studied));
     const std::vector<uint8_t> picture = ReadScreen(window, WindowWidth, WindowHeight);
     DrawStudio(studio, studied, playback, beat, 30, window, WindowWidth, WindowHeight);
     return std::make_pair(picture, ReadScreen(window, WindowWidth, WindowHeight));

@@ -2,7 +2,7 @@
 // demo's own loading bar, then "click to start" (sound and full screen need
 // the user's gesture), the demo, and "play again" when it ends or Escape is
 // pressed. The page's address takes the command line's options:
-//   ?size=WxH  ?start=BEAT  ?speed=X
+//   ?size=WxH  ?start=BEAT  ?speed=X  ?frame-rate=N
 //   ?frame=BEAT  renders that beat as --frame does, shows it at its exact
 //                size at the page's top left, and titles the page
 //                "frame BEAT done" once that frame is on screen.
@@ -38,6 +38,7 @@ struct PageOptions {
   int height = ProductionHeight;
   double startBeat = 0;
   double speed = 1;
+  int frameRate = 30;  // ?frame-rate=, as --frame-rate
   bool still = false;  // ?frame=
   double stillBeat = 0;
   std::string stillText;  // the beat as the address wrote it, for the title
@@ -47,7 +48,7 @@ struct PageOptions {
 // knows counts once, as an option does on the command line: of two, neither
 // would be plainly the one meant.
 std::string ReadParameters(PageOptions& options) {
-  constexpr const char* Known[] = {"size", "start", "speed", "frame"};
+  constexpr const char* Known[] = {"size", "start", "speed", "frame-rate", "frame"};
   std::vector<std::string> seen;
   for (const auto& [name, value] : PageParameters()) {
     const bool known = std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
@@ -59,6 +60,7 @@ std::string ReadParameters(PageOptions& options) {
     if (name == "size") problem = CheckSize("size", value, options.width, options.height);
     if (name == "start") problem = CheckBeat("start", value, TimelineEnd(ProductionTimeline), options.startBeat);
     if (name == "speed") problem = CheckSpeed("speed", value, options.speed);
+    if (name == "frame-rate") problem = CheckFrameRate("frame-rate", value, options.frameRate);
     if (name == "frame") {
       problem = CheckBeat("frame", value, TimelineEnd(ProductionTimeline), options.stillBeat);
       options.still = true;
@@ -248,6 +250,7 @@ int main() {
     demo.sample = LoadSample(ProductionMusic);
   }
   demo.playback.engine = &engine;
+  demo.playback.governor = StartGovernor(options.frameRate);
   demo.loading = StartLoading(true);
 
   glViewport(0, 0, options.width, options.height);

@@ -7,7 +7,8 @@
 # the window. Options it refuses end with one line. A shader folder with
 # something else than a small regular file in a fragment's place is refused
 # at start; a save that makes frames crawl is taken back, and Escape ends the
-# slow frame within a pass.
+# slow frame within a pass. Every run renders at its --size (--frame-rate
+# 0): pictures and frame times compared must not change size under them.
 shaders=$(realpath "$(dirname "$0")/../../shaders")
 source "$(dirname "$0")/scratch.sh"
 trap 'cleanup; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null' EXIT
@@ -19,7 +20,7 @@ for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
 export SDL_AUDIODRIVER=dummy
 
-"$bin" --dev --windowed --size 160x90 --start 100 2> dev.err &
+"$bin" --dev --windowed --size 160x90 --frame-rate 0 --start 100 2> dev.err &
 dev=$!
 # The window, once loading is over and the title shows where it plays.
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
@@ -34,7 +35,7 @@ if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
 fi
 xdotool windowfocus --sync "$window" 2> /dev/null
 
-# "beatmarch · scene S · LOCAL of LENGTH · beat GLOBAL · F fps[ · paused][ · loop]"
+# "beatmarch · scene S · LOCAL of LENGTH · beat GLOBAL · F fps · WxH[ · paused][ · loop]"
 title() { xdotool getwindowname "$window"; }
 beat() { title | sed -n 's/.* · beat \([0-9.]*\) · .*/\1/p'; }
 # Presses the keys, then waits for the title to be redrawn twice (it is
@@ -90,7 +91,7 @@ rc=$?
 # Tesseract, until a save that compiles says "rebuilt" there. The keys go to
 # a text field of the overlay while it has focus.
 cp -r "$shaders" studio
-"$bin" --dev --windowed --size 160x90 --start 100 --shaders studio 2> studio.err &
+"$bin" --dev --windowed --size 160x90 --frame-rate 0 --start 100 --shaders studio 2> studio.err &
 dev=$!
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
 for _ in $(seq 600); do
@@ -134,7 +135,7 @@ press space Escape
 expect_title "Space and Escape in a text field" ' · paused$'
 kill -0 $dev 2> /dev/null || fail "Escape in a text field of the overlay ended development mode"
 press space
-expect_title "Space after the text field" ' fps$'
+expect_title "Space after the text field" ' fps · [0-9]+x[0-9]+$'
 press space
 sed 's/outColor0 = vec4(colour, 1.0);/outColor0 = vec4(colour, 1.0) + undeclaredOnPurpose;/' "$shaders/post/GradeMain.glsl" \
   > studio/post/GradeMain.new && mv studio/post/GradeMain.new studio/post/GradeMain.glsl
@@ -223,7 +224,7 @@ save_runaway_blur() {
   mv live/post/BlurProgram.new live/post/BlurProgram.glsl
 }
 cp -r "$shaders" live
-"$bin" --dev --windowed --size 64x36 --start 20 --shaders live 2> live.err &
+"$bin" --dev --windowed --size 64x36 --frame-rate 0 --start 20 --shaders live 2> live.err &
 dev=$!
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
 for _ in $(seq 600); do
@@ -254,16 +255,23 @@ screenshot after.png
 cmp -s before.png after.png || fail "the picture after the runaway save was taken back is not the one before"
 press space
 
-save_runaway_blur 60001
-# Its slow frame has begun when the title, rewritten four times a second,
-# stands still.
-last=$(title)
-still=0
-for _ in $(seq 200); do
-  sleep 0.1
-  now=$(title)
-  if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
-  last=$now
+# The next save is tried again. Its slow frame has begun when the title,
+# rewritten four times a second, stands still; on a loaded machine the frame
+# may be over (and taken back, said once more) before the title is read,
+# and the save is made again.
+for attempt in 1 2 3 4; do
+  said=$(grep -c "rebuilt programs" live.err)
+  save_runaway_blur $((60000 + attempt))
+  last=$(title)
+  still=0
+  for _ in $(seq 200); do
+    sleep 0.1
+    now=$(title)
+    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    last=$now
+    [ $still -ge 3 ] && break
+    [ "$(grep -c "rebuilt programs" live.err)" -gt "$said" ] && break
+  done
   [ $still -ge 3 ] && break
 done
 [ $still -ge 3 ] || fail "the next save of the blur was not tried: $(cat live.err)"
