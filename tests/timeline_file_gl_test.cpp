@@ -64,7 +64,8 @@ void WriteText(const std::string& path, const std::string& text) {
   // Saved as editors do: a new file renamed over the old one.
   const std::string saving = path + ".saving";
   std::ofstream(saving, std::ios::binary) << text;
-  std::rename(saving.c_str(), path.c_str());
+  std::string cause;
+  ASSERT_TRUE(RenameOver(saving, path, cause)) << cause;
 }
 
 float GradeSaturation(const RenderState& render) {
