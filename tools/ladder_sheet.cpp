@@ -3,10 +3,12 @@
 // beat is rendered at every level of the ladder (governor.h) through the
 // player's own switch (UseLevel) and frame (RenderFrameAt), then presented
 // at the full size as the window is (PresentScreen), into a framebuffer
-// that stands in for the window. A crop of a quarter of each side, at the
-// presented pixels, is written per level: the same place for every level of
-// a scene, where the full-size picture has the most edges (thin lines,
-// which the small levels widen). tools/ladder_sheet labels and tiles them.
+// that stands in for the window (at the full level that blit is one to
+// one, the picture the passes draw into a window of the same size). A crop
+// of a fifth of each side, at the presented pixels, is written per level:
+// the same place for every level of a scene, where the full-size picture
+// has the most edges (thin lines, which the small levels widen).
+// tools/ladder_sheet labels and tiles them.
 //
 //   beatmarch_ladder --cells DIR [--size 1280x720] [--scenes 5,12,16]
 //
