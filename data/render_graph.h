@@ -53,6 +53,10 @@ constexpr int PassListOrigin = 1;
 constexpr int32_t PassListA = 0, PassListB = 48, PassListC = 96;
 extern const int32_t PassListStorage[PassListStorageSize];
 
+// The G-buffer's third attachment: what each pixel reflects (tint times
+// reflectivity) and how blurred, which the reflection passes read.
+constexpr int ReflectionTintTexture = 5;
+
 // The pass constants' values, placed at the start of the key pool.
 constexpr int PassConstantValueCount = 6;
 extern const float PassConstantValues[PassConstantValueCount];

@@ -52,6 +52,8 @@ std::string WithoutInitialiser(std::string line) {
   return line.substr(0, end) + line.substr(semicolon);
 }
 
+}  // namespace
+
 std::string WithoutInitialisers(const std::string& source) {
   std::string result;
   for (size_t start = 0; start < source.size();) {
@@ -62,8 +64,6 @@ std::string WithoutInitialisers(const std::string& source) {
   }
   return result;
 }
-
-}  // namespace
 
 // The values the sources' initialisers give; a GL test checks them against
 // what the desktop driver reads from every program before any upload.

@@ -18,6 +18,9 @@
 
 #include "platform/gl.h"
 
+// Every line "uniform <type> <name> = <value>;" without its initialiser.
+std::string WithoutInitialisers(const std::string& source);
+
 std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments, unsigned clampedUnits = 0);
 
 // The fragments as this build's driver takes them: as written on the

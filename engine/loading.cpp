@@ -6,6 +6,7 @@
 #include "data/render_graph.h"
 #include "engine/engine.h"
 #include "engine/loading_screen.h"
+#include "engine/pass_planning.h"
 #include "engine/program_assembly.h"
 #include "engine/replay.h"
 #include "graph/pass_executor.h"
@@ -62,6 +63,7 @@ bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
     step.kind = LoadStepKind::RenderTargets;
     step.problem = CreateRenderTargets(engine.render);
     loading.targetsMade = step.problem.empty();
+    if (loading.targetsMade) PlanPassLists(engine.render, StringTable);
     return loading.targetsMade;
   }
   if (!loading.precalcDrawn) {

@@ -79,6 +79,13 @@ GLuint StartRecipe(int program, const char* const* strings) {
   return StartProgram(RecipeSources(program, strings), NonRepeatingInputUnits(program));
 }
 
+GLuint StartRecipeWithMain(int program, const char* const* strings, const std::string& main) {
+  std::vector<std::string> sources = RecipeSources(program, strings);
+  sources.back() = main;
+  for (std::string& source : sources) source = WithoutInitialisers(source);
+  return StartProgram(sources, 0);
+}
+
 bool ProgramLinked(GLuint program) {
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);

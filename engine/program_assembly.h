@@ -29,6 +29,11 @@ std::vector<std::string> RecipeSources(int program);
 // Starts compiling recipe `program` from `strings`, in this build's dialect,
 // and returns at once where the driver compiles in the background.
 GLuint StartRecipe(int program, const char* const* strings);
+// Starts compiling recipe `program` with its last fragment (its main)
+// replaced by `main`: a probe of what the recipe's other fragments define.
+// Its uniforms lose their initialisers, which would keep a uniform active
+// that nothing reads.
+GLuint StartRecipeWithMain(int program, const char* const* strings, const std::string& main);
 // Once the driver is done with a program started above: true when it linked,
 // and its uniforms then hold their initial values. False leaves the handle
 // and its log (ProgramLog) to the caller.

@@ -97,8 +97,8 @@ void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
   }
 }
 
-void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, int target, TargetExtent size,
-                  float seconds, float beats, int32_t scene, FrameMode mode) {
+void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, const PlannedEntry& planned, int target,
+                  TargetExtent size, float seconds, float beats, int32_t scene, FrameMode mode) {
   glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
   glUniform1f(Fixed(locations, SecondsUniform), seconds);
   glUniform1f(Fixed(locations, BeatsUniform), beats);
@@ -106,9 +106,10 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, int
   const PassInputs& inputs = PassInputLists[pass];
   for (int i = 0; i < inputs.count; ++i) {
     if (mode != FrameMode::UniformsOnly) {
+      const GLuint texture = i == planned.zeroInputUnit ? state.ZeroTexture : state.Textures[inputs.textures[i]];
       glActiveTexture(GL_TEXTURE0 + i);
-      glBindTexture(GL_TEXTURE_2D, state.Textures[inputs.textures[i]]);
-      state.UnitTextures[i] = state.Textures[inputs.textures[i]];
+      glBindTexture(GL_TEXTURE_2D, texture);
+      state.UnitTextures[i] = texture;
     }
     glUniform1i(Image(locations, i), i);
   }
@@ -147,7 +148,8 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   for (int32_t n = 0; n < passCount; ++n) {
     const int pass = PassListStorage[start + n];
     const int target = Passes[pass].target;
-    if (SkipPass(target, mode)) continue;
+    const PlannedEntry& planned = state.plan[start + n];
+    if (SkipPass(target, mode) || planned.leftOut) continue;
 
     glUseProgram(state.Programs[Passes[pass].program]);
     const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
@@ -157,7 +159,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
       if (target != 0) SetDrawBuffers(known, target);
       glViewport(0, 0, size.width, size.height);
     }
-    SendUniforms(state, known, pass, target, size, seconds, beats, at.scene, mode);
+    SendUniforms(state, known, pass, planned, target, size, seconds, beats, at.scene, mode);
     // A target too small to hold a pixel (1/64 of a screen under 64 lines)
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.

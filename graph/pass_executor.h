@@ -15,6 +15,9 @@
 // list, the render-once ones included, and skips the screen pass; normal
 // frames skip the passes into render-once targets.
 //
+// Entries the state's plan leaves out are not drawn and send nothing; an
+// input the plan reads as zero is bound to the state's zero texture.
+//
 // After each pass drawn, the state's afterPass hook, when set, may abandon
 // the frame: the passes after it are not drawn, and the targets keep what
 // they held.

@@ -6,6 +6,7 @@
 #include "platform/gl.h"
 
 #include "data/render_graph.h"
+#include "graph/pass_plan.h"
 #include "data/string_table.h"
 #include "timeline/timeline.h"
 
@@ -61,6 +62,11 @@ struct RenderState {
   // Counts the precalc frames drawn: the render-once images of every size
   // drawn before the last one are stale (see engine/resolution.h).
   int precalcFrames = 0;
+
+  // Entry for entry with PassListStorage: what loading planned (see
+  // pass_plan.h). All drawn as listed until then.
+  PlannedEntry plan[PassListStorageSize] = {};
+  GLuint ZeroTexture = 0;  // 1x1, all zero: read where the plan says so
 
   const Timeline* timeline = &ProductionTimeline;
   TrackState tracks = {};

@@ -10,8 +10,10 @@
 #include "data/graph_names.h"
 #include "data/render_graph.h"
 #include "graph/render_state.h"
+#include "engine/pass_planning.h"
 #include "engine/program_assembly.h"
 #include "graph/pass_executor.h"
+#include "graph/pass_plan.h"
 #include "platform/file_system.h"
 #include "platform/gl.h"
 #include "platform/regular_file.h"
@@ -151,6 +153,12 @@ std::string ProgramList(const bool* chosen) {
 
 namespace {
 
+bool PlanChanged(const bool* replaced) {
+  for (int k = 0; k < ProgramCount; ++k)
+    if (replaced[k] && PlanDependsOn(k)) return true;
+  return false;
+}
+
 // The slot's build is the caller's to free.
 void ReplaceProgram(RenderState& state, int program, GLuint build) {
   state.Programs[program] = build;
@@ -222,6 +230,8 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
     result.failed[k] = true;
     failures += 1;
   }
+  // A world whose materials changed may reflect now, or no longer.
+  if (PlanChanged(result.replaced)) PlanPassLists(state, strings);
   for (const std::string& line : report) std::fprintf(stderr, "beatmarch: %s\n", line.c_str());
   if (failures > 0) {
     std::fprintf(stderr, "beatmarch: the previous build keeps running in %s until a save that compiles\n",
@@ -243,6 +253,7 @@ void KeepRebuild(ReloadResult& result) {
 }
 
 void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result) {
+  const bool replanned = PlanChanged(result.replaced);
   for (int k = 0; k < ProgramCount; ++k) {
     if (!result.replaced[k]) continue;
     glDeleteProgram(state.Programs[k]);
@@ -254,6 +265,11 @@ void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result)
   for (int file = 0; file < FragmentCount; ++file) {
     if (result.changedFiles[file]) folder.strings[FragmentFiles[file].string] = result.earlierTexts[file];
     result.changedFiles[file] = false;
+  }
+  if (replanned) {
+    const char* strings[StringCount];
+    for (int i = 0; i < StringCount; ++i) strings[i] = folder.strings[i].c_str();
+    PlanPassLists(state, strings);
   }
 }
 

@@ -293,16 +293,19 @@ void TracksTab(const RenderState& render, double beat) {
 
 // ---- Passes ----
 
-std::string InputNames(const std::vector<int>& inputs) {
+std::string InputNames(const PassRow& row) {
   std::string names;
-  for (int texture : inputs) names += (names.empty() ? "" : ", ") + std::string(TextureNames[texture]);
+  for (size_t unit = 0; unit < row.inputs.size(); ++unit) {
+    names += (names.empty() ? "" : ", ") + std::string(TextureNames[row.inputs[unit]]);
+    if (int(unit) == row.zeroInput) names += " (read as zero: nothing reflects)";
+  }
   return names;
 }
 
 void PassesTab(Studio& studio, const RenderState& render, double beat) {
   const Timeline& timeline = *render.timeline;
   const int scene = SceneOfBeat(timeline, beat);
-  const std::vector<PassRow> table = ScenePassTable(timeline, scene, render.ScreenWidth, render.ScreenHeight);
+  const std::vector<PassRow> table = ScenePassTable(timeline, scene, render.ScreenWidth, render.ScreenHeight, render.plan);
   const bool timed = studio.timedGroup == 1 + scene;
   if (timed) {
     ImGui::TextWrapped("GPU %.2f ms a frame, post-processing %.0f%% of it", studio.frameMs,
@@ -324,7 +327,9 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
     ImGui::TableNextColumn();
     ImGui::Text("%d", row.pass);
     ImGui::TableNextColumn();
-    if (!row.drawn) {
+    if (row.leftOut) {
+      ImGui::TextUnformatted("left out");
+    } else if (!row.drawn) {
       ImGui::TextUnformatted("skipped");
     } else if (timed) {
       char label[32];
@@ -339,7 +344,7 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
     ImGui::TableNextColumn();
     ImGui::Text("%d %s", row.target, TargetNames[row.target]);
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(InputNames(row.inputs).c_str());
+    ImGui::TextUnformatted(InputNames(row).c_str());
     if (!row.drawn) ImGui::PopStyleColor();
   }
   ImGui::EndTable();

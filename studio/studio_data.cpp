@@ -54,7 +54,8 @@ char SceneWorld(const Timeline& timeline, int32_t scene) {
   return '?';
 }
 
-std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight) {
+std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,
+                                    const PlannedEntry* plan) {
   std::vector<PassRow> table;
   const int32_t start = PassListOrigin + timeline.scenePassLists[scene];
   for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
@@ -63,6 +64,10 @@ std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int
     table.push_back({pass, int(Passes[pass].program), ProgramLabel(Passes[pass].program), int(Passes[pass].target),
                      std::vector<int>(inputs.textures, inputs.textures + inputs.count),
                      DrawsPassEveryFrame(pass, screenWidth, screenHeight), IsPostPass(pass)});
+    if (!plan) continue;
+    table.back().leftOut = plan[start + n].leftOut;
+    table.back().drawn = table.back().drawn && !plan[start + n].leftOut;
+    table.back().zeroInput = plan[start + n].zeroInputUnit;
   }
   return table;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/pass_plan.h"
 #include "timeline/timeline.h"
 
 // A key of a curve as the timeline stores it: where, what value, the
@@ -50,8 +51,12 @@ struct PassRow {
   std::vector<int> inputs;  // textures, unit by unit
   bool drawn;               // a frame at this render size draws it (the executor's rule)
   bool post;                // post-processing (IsPostPass)
+  bool leftOut = false;     // the plan leaves it out: what it would draw is zero (drawn is then false)
+  int zeroInput = -1;       // the unit the plan reads as zero
 };
-std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight);
+// `plan`, when given, is the render state's (indexed like PassListStorage).
+std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,
+                                    const PlannedEntry* plan = nullptr);
 
 // One of the render graph's textures, by index into RenderState's Textures.
 struct TextureRow {

@@ -42,19 +42,37 @@ vec3 AberrationColor(float f)
 // Each channel is its weighted average along a segment from the pixel toward
 // the screen centre, |clipUv|^1.25 x uChromaticAberrationRadius / 8 long. The
 // pixel's own colour (col) does not enter.
+//
+// Tap j of 50 lies at t = j / 50 and weighs AberrationColor(t). Red weighs
+// nothing from t = 1/2 on, green outside 1/6 < t < 5/6, blue up to t = 1/2,
+// so the taps run in five groups that add only the channels they weigh: a
+// zero weight would add exactly zero, and the sums come out bit for bit as a
+// single loop over all channels gives them, in fewer operations.
+vec4 AberrationTap(vec2 uv, vec2 dir, int j, out vec3 s)
+{
+    float t = float(j) / float(ChromaticAberrationSteps);
+    float d = t * uChromaticAberrationRadius * 0.125;
+    s = AberrationColor(t);
+    return texture(uImages[0], uv - dir * d);
+}
+
 vec3 ChromAb(vec2 uv, vec2 clipUv, vec3 col)
 {
     vec2 dir = clipUv * pow(dot(clipUv, clipUv), ChromaticAberrationShape);
     vec3 chroma = vec3(0.0);
     vec3 w = vec3(0.001);
     for (int j = 1; j <= ChromaticAberrationSteps; ++j)
-    {
-        float t = float(j) / float(ChromaticAberrationSteps);
-        float d = t * uChromaticAberrationRadius * 0.125;
-        vec3 s = AberrationColor(t);
-        w += s;
-        chroma += texture(uImages[0], uv - dir * d).rgb * s;
-    }
+        w += AberrationColor(float(j) / float(ChromaticAberrationSteps));
+    vec3 s;
+    for (int j = 1; j <= 8; ++j)
+        chroma.r += AberrationTap(uv, dir, j, s).r * s.r;
+    for (int j = 9; j <= 24; ++j)
+        chroma.rg += AberrationTap(uv, dir, j, s).rg * s.rg;
+    chroma.g += AberrationTap(uv, dir, 25, s).g * s.g;
+    for (int j = 26; j <= 41; ++j)
+        chroma.gb += AberrationTap(uv, dir, j, s).gb * s.gb;
+    for (int j = 42; j <= ChromaticAberrationSteps; ++j)
+        chroma.b += AberrationTap(uv, dir, j, s).b * s.b;
     return chroma / w;
 }
 

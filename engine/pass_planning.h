@@ -1,0 +1,20 @@
+// Plans how the pass lists are drawn (graph/pass_plan.h) from what the
+// programs' sources say, so that a changed world cannot silently lose its
+// reflections: a reflection chain is left out only when the driver's own
+// compiler shows that every material of the world its G-buffer pass draws
+// has reflectivity and blur 0.
+#pragma once
+
+struct RenderState;
+
+// Plans every pass list of `state` anew from the recipes' fragments in
+// `strings` (indexed like StringTable). Needs a current context; leaves
+// the framebuffer, viewport and program bound as it found them. The first
+// call makes the state's zero texture.
+void PlanPassLists(RenderState& state, const char* const* strings);
+
+// True when recipe `program` is a world whose every material has
+// reflectivity 0 and blur 0, whatever the hit: the compiler, given the hit
+// as uniforms, keeps none of them, and the constant it leaves is zero.
+// False when that cannot be shown.
+bool WorldNeverReflects(int program, const char* const* strings);

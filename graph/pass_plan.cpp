@@ -1,0 +1,68 @@
+#include "graph/pass_plan.h"
+
+#include "graph/render_targets.h"
+
+namespace {
+
+bool Reads(int pass, int texture) {
+  const PassInputs& inputs = PassInputLists[pass];
+  for (int i = 0; i < inputs.count; ++i)
+    if (inputs.textures[i] == texture) return true;
+  return false;
+}
+
+int UnitOf(int pass, int texture) {
+  const PassInputs& inputs = PassInputLists[pass];
+  for (int i = 0; i < inputs.count; ++i)
+    if (inputs.textures[i] == texture) return i;
+  return -1;
+}
+
+}  // namespace
+
+ReflectionChain FindReflectionChain(int32_t list) {
+  ReflectionChain chain;
+  const int32_t start = PassListOrigin + list;
+  const int32_t end = start + PassListStorage[start - 1];
+  for (int32_t e = start; e < end && chain.tracer < 0; ++e)
+    if (Reads(PassListStorage[e], ReflectionTintTexture)) chain.tracer = e;
+  if (chain.tracer < 0) return ReflectionChain();
+
+  int tintTarget = 0;
+  for (int t = 1; t < TargetCount; ++t) {
+    const int first = TextureIndex(t, 0);
+    if (ReflectionTintTexture >= first && ReflectionTintTexture < first + RenderTargets[t].attachments) tintTarget = t;
+  }
+  for (int32_t e = chain.tracer - 1; e >= start && chain.gbuffer < 0; --e)
+    if (Passes[PassListStorage[e]].target == tintTarget) chain.gbuffer = e;
+
+  // Follow the tracer's image while passes only move it; the first pass
+  // that reads it beside other inputs adds it to the picture.
+  const int tracerTarget = Passes[PassListStorage[chain.tracer]].target;
+  if (tracerTarget == 0 || RenderTargets[tracerTarget].attachments != 1) return ReflectionChain();
+  int holder = TextureIndex(tracerTarget, 0);
+  chain.last = chain.tracer;
+  for (int32_t e = chain.tracer + 1; e < end; ++e) {
+    const int pass = PassListStorage[e];
+    if (!Reads(pass, holder)) return ReflectionChain();
+    if (PassInputLists[pass].count > 1) {
+      chain.composite = e;
+      chain.compositeUnit = UnitOf(pass, holder);
+      break;
+    }
+    const int target = Passes[pass].target;
+    if (target == 0 || RenderTargets[target].attachments != 1) return ReflectionChain();
+    holder = TextureIndex(target, 0);
+    chain.last = e;
+  }
+  if (chain.gbuffer < 0 || chain.composite < 0) return ReflectionChain();
+  return chain;
+}
+
+bool PlanDependsOn(int program) {
+  for (const int32_t list : {PassListA, PassListB, PassListC}) {
+    const ReflectionChain chain = FindReflectionChain(list);
+    if (chain.gbuffer >= 0 && Passes[PassListStorage[chain.gbuffer]].program == program) return true;
+  }
+  return false;
+}
