@@ -173,6 +173,8 @@ const PassConstants PassConstantLists[PassCount] = {
 #undef NONE
 #undef BLOOM_BLURS
 
+// Loading may leave a list's reflection pass and its four blurs out, where
+// its world reflects nothing (graph/pass_plan.h); the lists stay as they are.
 // Every list starts with the render-once passes (the lens dirt's spot lists
 // before the lens dirt that reads them, then the noise texture) and ends with
 // the shared post-processing chain, passes 10 to 45.

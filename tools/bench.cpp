@@ -36,6 +36,7 @@
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
 #include "modes/option_values.h"
+#include "studio/studio_data.h"
 #include "platform/cpu_clock.h"
 #include "platform/headless.h"
 
@@ -150,9 +151,9 @@ int Frames(int width, int height, int runs) {
   InitProfiler(profiler, ProductionTimeline.sceneCount);
   const Timeline& timeline = ProductionTimeline;
   std::printf(
-      "| scene | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share | engine's own ms | "
+      "| scene | world | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share | engine's own ms | "
       "engine's own share |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("|---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::vector<double> all, sceneShares, postShares, hostShares, engineShares;
   for (int scene = 0; scene < timeline.sceneCount; ++scene) {
     const float beat = MiddleBeat(timeline, scene);
@@ -192,12 +193,13 @@ int Frames(int width, int height, int runs) {
     postShares.push_back(100 * postMs / gpuMs);
     hostShares.push_back(100 * hostMs / frameMs);
     engineShares.push_back(100 * Median(engineMs) / frameMs);
-    std::printf("| %d | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% | %.3f | %.3f %% |\n", scene, double(beat),
+    std::printf("| %d | %c | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% | %.3f | %.3f %% |\n", scene,
+                SceneWorld(timeline, scene), double(beat),
                 frameMs, sceneShares.back(), postShares.back(), hostMs, hostShares.back(), Median(engineMs),
                 engineShares.back());
     std::fflush(stdout);
   }
-  std::printf("| **median** | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** | | **%.3f %%** |\n", Median(all),
+  std::printf("| **median** | | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** | | **%.3f %%** |\n", Median(all),
               Median(sceneShares), Median(postShares), Median(hostShares), Median(engineShares));
   std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
   return 0;
