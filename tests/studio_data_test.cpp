@@ -199,6 +199,27 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
   }
 }
 
+TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
+  // A World B scene with its reflection chain planned out, as loading
+  // plans it where the world reflects nothing.
+  int32_t scene = 0;
+  while (ProductionTimeline.scenePassLists[scene] != PassListB) ++scene;
+  const ReflectionChain chain = FindReflectionChain(PassListB);
+  PlannedEntry plan[PassListStorageSize];
+  for (int32_t e = chain.tracer; e <= chain.last; ++e) plan[e].leftOut = true;
+  plan[chain.composite].zeroInputUnit = chain.compositeUnit;
+
+  std::set<int> leftOut, notDrawn;
+  for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72, plan)) {
+    if (row.leftOut) leftOut.insert(row.pass);
+    if (!row.drawn) notDrawn.insert(row.pass);
+    EXPECT_EQ(row.zeroInput, row.pass == 48 ? 1 : -1) << "pass " << row.pass;
+  }
+  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7}));
+  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7}));
+  for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72)) EXPECT_FALSE(row.leftOut);
+}
+
 TEST(ScenePassTable, ThePostShareCountsOnlyDrawnPostPasses) {
   const std::vector<PassRow> table = ScenePassTable(ProductionTimeline, 0, 64, 36);
   double passMs[PassCount] = {};
