@@ -97,6 +97,19 @@ void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
   }
 }
 
+// Whether `texture` belongs to a target too small to hold a pixel at the
+// state's size. Such a texture has no storage: GL samples it as (0, 0, 0, 1),
+// and WebGL warns on every draw that binds it.
+bool HasNoPixel(const RenderState& state, int texture) {
+  for (int t = 1; t < TargetCount; ++t) {
+    const int first = TextureIndex(t, 0);
+    if (texture < first || texture >= first + RenderTargets[t].attachments) continue;
+    const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
+    return size.width == 0 || size.height == 0;
+  }
+  return false;
+}
+
 void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, const PlannedEntry& planned, int target,
                   TargetExtent size, float seconds, float beats, int32_t scene, FrameMode mode) {
   glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
@@ -106,7 +119,11 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
   const PassInputs& inputs = PassInputLists[pass];
   for (int i = 0; i < inputs.count; ++i) {
     if (mode != FrameMode::UniformsOnly) {
-      const GLuint texture = i == planned.zeroInputUnit ? state.ZeroTexture : state.Textures[inputs.textures[i]];
+      // The zero texture stands in where the plan says so, and for a texture
+      // without a pixel, of which only the colour is ever read (the bloom
+      // composite's smallest levels at the smallest sizes): the same zeros.
+      const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, inputs.textures[i]);
+      const GLuint texture = zero ? state.ZeroTexture : state.Textures[inputs.textures[i]];
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, texture);
       state.UnitTextures[i] = texture;

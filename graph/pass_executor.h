@@ -16,7 +16,8 @@
 // frames skip the passes into render-once targets.
 //
 // Entries the state's plan leaves out are not drawn and send nothing; an
-// input the plan reads as zero is bound to the state's zero texture.
+// input the plan reads as zero, and a texture too small to hold a pixel at
+// this size, are bound to the state's zero texture.
 //
 // After each pass drawn, the state's afterPass hook, when set, may abandon
 // the frame: the passes after it are not drawn, and the targets keep what

@@ -66,7 +66,9 @@ struct RenderState {
   // Entry for entry with PassListStorage: what loading planned (see
   // pass_plan.h). All drawn as listed until then.
   PlannedEntry plan[PassListStorageSize] = {};
-  GLuint ZeroTexture = 0;  // 1x1, all zero: read where the plan says so
+  // 1x1, all zero: read where the plan says so, and in place of a texture
+  // too small to hold a pixel (see pass_executor.h).
+  GLuint ZeroTexture = 0;
 
   const Timeline* timeline = &ProductionTimeline;
   TrackState tracks = {};
