@@ -31,6 +31,7 @@ extern const FragmentFile FragmentFiles[FragmentCount];
 
 // String-table indices of fragments the host looks for in recipes.
 enum FragmentIndex : int32_t {
+  BlurFragment = 11,
   DofLibraryFragment = 18,
 };
 

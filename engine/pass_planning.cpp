@@ -1,10 +1,16 @@
 #include "engine/pass_planning.h"
 
+#include <string>
+
 #include "engine/program_assembly.h"
 #include "graph/pass_plan.h"
 #include "graph/render_state.h"
 
 namespace {
+
+struct Pixel {
+  float values[4];
+};
 
 // Every hit the world's GetMaterial could be asked about comes from these
 // uniforms, so any dependence of the two values on the hit, or on anything
@@ -21,8 +27,32 @@ void main()
 }
 )";
 
+// Asks whether any material blurs more than uProbeBound in size, which the
+// compiler can fold to a constant only when it knows every material's blur.
+const char BlurBoundMain[] = R"(
+uniform float uProbeDistance;
+uniform vec3 uProbePoint;
+uniform vec3 uProbeNormal;
+uniform vec4 uProbeMaterial;
+void main()
+{
+    Material m = GetMaterial(Hit(uProbeDistance, uProbePoint, uProbeNormal, uProbeMaterial));
+    outColor0 = vec4(float(abs(m.blur) > PROBE_BOUND), 0.0, 0.0, 1.0);
+}
+)";
+
+// In place of the composite's main, which also gives the body of the
+// one-argument field that the header declares.
+const char FactorMain[] = R"(
+float fField(vec3 p) { return 0.0; }
+void main()
+{
+    outColor0 = vec4(float(REFL_FACTOR), 0.0, 0.0, 1.0);
+}
+)";
+
 // The probe's one pixel, drawn into a float target and read back.
-bool DrawsZeroes(GLuint probe) {
+Pixel DrawProbe(GLuint probe) {
   GLuint texture = 0, framebuffer = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -32,16 +62,27 @@ bool DrawsZeroes(GLuint probe) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
   const GLenum buffer = GL_COLOR_ATTACHMENT0;
   glDrawBuffers(1, &buffer);
-  float pixel[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+  Pixel pixel = {{-1.0f, -1.0f, -1.0f, -1.0f}};
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
     glViewport(0, 0, 1, 1);
     glUseProgram(probe);
     DrawFullScreen();
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel.values);
   }
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &texture);
-  return pixel[0] == 0.0f && pixel[1] == 0.0f && pixel[3] == 1.0f;
+  return pixel;
+}
+
+// The probe's constant output, when it has one: linked, and no uniform
+// left active (so nothing it draws can vary).
+bool ProbeConstant(GLuint probe, Pixel& value) {
+  GLint linked = GL_FALSE, uniforms = -1;
+  glGetProgramiv(probe, GL_LINK_STATUS, &linked);
+  if (linked == GL_TRUE) glGetProgramiv(probe, GL_ACTIVE_UNIFORMS, &uniforms);
+  if (uniforms == 0) value = DrawProbe(probe);
+  glDeleteProgram(probe);
+  return uniforms == 0 && value.values[3] == 1.0f;
 }
 
 GLuint MakeZeroTexture() {
@@ -58,13 +99,26 @@ GLuint MakeZeroTexture() {
 }  // namespace
 
 bool WorldNeverReflects(int program, const char* const* strings) {
-  const GLuint probe = StartRecipeWithMain(program, strings, ProbeMain);
-  GLint linked = GL_FALSE, uniforms = -1;
-  glGetProgramiv(probe, GL_LINK_STATUS, &linked);
-  if (linked == GL_TRUE) glGetProgramiv(probe, GL_ACTIVE_UNIFORMS, &uniforms);
-  const bool never = uniforms == 0 && DrawsZeroes(probe);
-  glDeleteProgram(probe);
-  return never;
+  Pixel value = {};
+  return ProbeConstant(StartRecipeWithMain(program, strings, ProbeMain), value) && value.values[0] == 0.0f &&
+         value.values[1] == 0.0f;
+}
+
+float MaterialBlurBound(int program, const char* const* strings) {
+  for (const char* bound : {"1.0", "2.0", "4.0", "8.0", "16.0"}) {
+    const std::string main = std::string("#define PROBE_BOUND ") + bound + "\n" + BlurBoundMain;
+    // Not constant: some material blurs more than this, others less.
+    Pixel value = {};
+    if (ProbeConstant(StartRecipeWithMain(program, strings, main), value) && value.values[0] == 0.0f)
+      return std::stof(bound);
+  }
+  return 0;
+}
+
+int ReflectionFactor(int program, const char* const* strings) {
+  Pixel value = {};
+  if (!ProbeConstant(StartRecipeWithMain(program, strings, FactorMain), value)) return 0;
+  return value.values[0] >= 1.0f && value.values[0] <= 64.0f ? int(value.values[0]) : 0;
 }
 
 void PlanPassLists(RenderState& state, const char* const* strings) {
@@ -79,9 +133,21 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   for (const int32_t list : {PassListA, PassListB, PassListC}) {
     const ReflectionChain chain = FindReflectionChain(list);
     if (chain.gbuffer < 0) continue;
-    if (!WorldNeverReflects(Passes[PassListStorage[chain.gbuffer]].program, strings)) continue;
-    for (int32_t e = chain.tracer; e <= chain.last; ++e) state.plan[e].leftOut = true;
-    state.plan[chain.composite].zeroInputUnit = chain.compositeUnit;
+    const int world = Passes[PassListStorage[chain.gbuffer]].program;
+    if (WorldNeverReflects(world, strings)) {
+      for (int32_t e = chain.tracer; e <= chain.last; ++e) state.plan[e].leftOut = true;
+      state.plan[chain.composite].zeroInputUnit = chain.compositeUnit;
+      continue;
+    }
+    const int factor = ReflectionFactor(Passes[PassListStorage[chain.composite]].program, strings);
+    if (factor < 2) continue;  // the whole screen is read
+    const float bound = MaterialBlurBound(world, strings);
+    const int margin = bound > 0 ? ChainMargin(chain, bound) : -1;
+    if (margin < 0) continue;
+    for (int32_t e = chain.tracer; e <= chain.last; ++e) {
+      state.plan[e].scissorDivisor = factor;
+      state.plan[e].scissorMargin = margin;
+    }
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));

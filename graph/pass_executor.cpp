@@ -182,7 +182,12 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     // only raise a GL error. Its uniforms are still sent, as always.
     if (mode == FrameMode::UniformsOnly || size.width == 0 || size.height == 0) continue;
     if (profiler) BeginProfiledPass(*profiler, pass);
+    if (planned.scissorDivisor > 0) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, ScissorSide(planned, size.width), ScissorSide(planned, size.height));
+    }
     DrawFullScreen();
+    if (planned.scissorDivisor > 0) glDisable(GL_SCISSOR_TEST);
     if (profiler) EndProfiledPass(*profiler);
     if (state.afterPass && state.afterPass(state.afterPassData)) {
       state.abandoned = true;

@@ -17,7 +17,8 @@
 //
 // Entries the state's plan leaves out are not drawn and send nothing; an
 // input the plan reads as zero, and a texture too small to hold a pixel at
-// this size, are bound to the state's zero texture.
+// this size, are bound to the state's zero texture. An entry the plan
+// scissors draws only the rectangle ScissorSide gives.
 //
 // After each pass drawn, the state's afterPass hook, when set, may abandon
 // the frame: the passes after it are not drawn, and the targets keep what

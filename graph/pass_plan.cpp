@@ -1,5 +1,8 @@
 #include "graph/pass_plan.h"
 
+#include <cmath>
+
+#include "data/string_table.h"
 #include "graph/render_targets.h"
 
 namespace {
@@ -62,7 +65,43 @@ ReflectionChain FindReflectionChain(int32_t list) {
 bool PlanDependsOn(int program) {
   for (const int32_t list : {PassListA, PassListB, PassListC}) {
     const ReflectionChain chain = FindReflectionChain(list);
-    if (chain.gbuffer >= 0 && Passes[PassListStorage[chain.gbuffer]].program == program) return true;
+    if (chain.gbuffer < 0) continue;
+    if (Passes[PassListStorage[chain.gbuffer]].program == program) return true;
+    if (Passes[PassListStorage[chain.composite]].program == program) return true;
   }
   return false;
+}
+
+int ScissorSide(const PlannedEntry& entry, int side) {
+  if (entry.scissorDivisor <= 0) return side;
+  const int lastRead = (side - 1 + entry.scissorDivisor - 1) / entry.scissorDivisor + 1;
+  const int drawn = lastRead + 1 + entry.scissorMargin;
+  return drawn < side ? drawn : side;
+}
+
+// The blur program takes 7 taps, 3 spacings either side of the pixel; a
+// spacing is uBlurSize texels times mix(1, alpha under the pixel, g).
+int BlurReach(int pass, float blurBound) {
+  const ProgramRecipe& recipe = ProgramRecipes[Passes[pass].program];
+  if (recipe.count != 1 || SourceRecipe[recipe.first] != BlurFragment) return -1;
+  float size = 0, gain = 0;
+  const PassConstants& constants = PassConstantLists[pass];
+  for (int c = 0; c < constants.count; ++c) {
+    const float value = PassConstantValues[constants.entries[c].offset];
+    if (constants.entries[c].name == NameBlurSize) size = value;
+    if (constants.entries[c].name == NameBlurGain) gain = value;
+  }
+  const float spacing = std::fabs(size) * (std::fabs(1 - gain) + std::fabs(gain) * blurBound);
+  return int(std::ceil(3 * spacing)) + 1;
+}
+
+int ChainMargin(const ReflectionChain& chain, float blurBound) {
+  // One texel more than the sum, for the rounding of the taps' places.
+  int margin = 1;
+  for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
+    const int reach = BlurReach(PassListStorage[e], blurBound);
+    if (reach < 0) return -1;
+    margin += reach;
+  }
+  return margin;
 }

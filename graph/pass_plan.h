@@ -11,6 +11,15 @@
 // the chain can be left out and the composite read a zero texture instead.
 // Whether a world is such a world is asked of its materials at loading (see
 // engine/pass_planning.h).
+//
+// A world that reflects may trace its reflections into the lower-left block
+// of 1/F of the screen's width and height (F its REFL_FACTOR), which the
+// composite stretches over the screen by reading at 1/F of each pixel's
+// place. Then only that block, and the pixels the blurs reach from it,
+// matter: the tracer and the blurs are drawn into that rectangle alone
+// (scissored), and the pixels outside keep what they held. The blurs' reach
+// is bounded by the largest blur any material gives, also asked of the
+// compiler; without such a bound the chain is drawn whole.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +28,16 @@
 struct PlannedEntry {
   bool leftOut = false;
   int32_t zeroInputUnit = -1;  // this unit reads the zero texture, not its input
+  // When scissorDivisor is not 0, the pass draws only the rectangle from the
+  // target's lower-left corner that ScissorSide gives for each side.
+  int32_t scissorDivisor = 0;
+  int32_t scissorMargin = 0;  // in texels
 };
+
+// How much of a target side `side` a planned entry draws: the texels the
+// composite reads, 0 to ceil((side - 1) / divisor) with its bilinear
+// neighbour, plus the margin; never more than the side.
+int ScissorSide(const PlannedEntry& entry, int side);
 
 // Indices into PassListStorage of one list's reflection chain.
 struct ReflectionChain {
@@ -35,6 +53,16 @@ struct ReflectionChain {
 // shape.
 ReflectionChain FindReflectionChain(int32_t list);
 
-// True when the plan depends on recipe `program`: some chain's G-buffer pass
-// draws with it.
+// The texels a blur pass reaches on either side of its pixel, with its
+// bilinear neighbour, when no alpha it reads exceeds `blurBound` in size;
+// -1 when `pass` is not a pass of the blur program.
+int BlurReach(int pass, float blurBound);
+
+// The margin that a chain's blurs need around the texels the composite
+// reads (see ScissorSide); -1 when a pass between tracer and composite is
+// not a blur.
+int ChainMargin(const ReflectionChain& chain, float blurBound);
+
+// True when the plan depends on recipe `program`: some chain's G-buffer or
+// composite pass draws with it.
 bool PlanDependsOn(int program);

@@ -1,10 +1,12 @@
 // The pass plan: each pass list's reflection chain as the graph lays it out;
 // which worlds the driver's compiler shows never reflect (World B today, and
-// no longer once one of its materials reflects or blurs); that a World B
-// frame drawn with its chain left out is the frame drawn in full, to the
-// byte, and that a reload of a world re-plans it.
+// no longer once one of its materials reflects or blurs); World A's chain
+// scissored to what its composite reads; frames drawn as planned are the
+// frames drawn in full, to the byte; and a reload of a world re-plans it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,23 +100,52 @@ TEST(PassPlan, OnlyAWorldWithoutReflectingOrBlurredMaterialsNeverReflects) {
   }
 }
 
-TEST(PassPlan, AWorldBFrameWithItsChainLeftOutIsTheFullFrameToTheByte) {
-  static Engine engine;
-  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
-  RenderState& state = engine.render;
-  const ReflectionChain b = FindReflectionChain(PassListB);
+TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeReads) {
+  RenderState state;
+  PlanPassLists(state, StringTable);
+  const ReflectionChain a = FindReflectionChain(PassListA), b = FindReflectionChain(PassListB);
+  // World A: REFL_FACTOR 4, its door blurs 1, so the blurs of sizes 2, 2, 3
+  // and 3 reach 7, 7, 10 and 10 texels.
+  const int margin = 1 + 7 + 7 + 10 + 10;
   for (int32_t e = 0; e < PassListStorageSize; ++e) {
-    const bool inB = e >= b.tracer && e <= b.last;
-    EXPECT_EQ(state.plan[e].leftOut, inB) << "entry " << e;
+    EXPECT_EQ(state.plan[e].leftOut, e >= b.tracer && e <= b.last) << "entry " << e;
     EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
+    const bool scissored = e >= a.tracer && e <= a.last;
+    EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
+    EXPECT_EQ(state.plan[e].scissorMargin, scissored ? margin : 0) << "entry " << e;
   }
+  // At 1280x720 the composite reads texels 0 to 320 and 0 to 180 (and
+  // touches the next with a zero weight).
+  EXPECT_EQ(ScissorSide(state.plan[a.tracer], 1280), 322 + margin);
+  EXPECT_EQ(ScissorSide(state.plan[a.tracer], 720), 182 + margin);
+  EXPECT_EQ(ScissorSide(state.plan[a.tracer], 40), 40) << "never more than the side";
+  EXPECT_EQ(ScissorSide(state.plan[0], 1280), 1280) << "not scissored";
+  glDeleteTextures(1, &state.ZeroTexture);
+}
 
-  const float beat = BeatDrawing(PassListB);
-  const std::vector<uint8_t> planned = Frame(state, beat);
-  for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
-  const std::vector<uint8_t> full = Frame(state, beat);
-  EXPECT_TRUE(planned == full);
-  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+TEST(PassPlan, FramesDrawnAsPlannedAreTheFullFramesToTheByte) {
+  const struct {
+    int width, height;
+  } sizes[] = {{128, 72}, {250, 141}};
+  for (const auto& size : sizes) {
+    Engine engine;
+    ASSERT_EQ(LoadOffScreen(engine, size.width, size.height), "");
+    RenderState& state = engine.render;
+    PlannedEntry planned[PassListStorageSize];
+    std::copy(std::begin(state.plan), std::end(state.plan), planned);
+    for (const int32_t list : {PassListA, PassListB}) {
+      const float beat = BeatDrawing(list);
+      for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
+      const std::vector<uint8_t> full = Frame(state, beat);
+      // Planned frames after frames elsewhere: what a scissored pass leaves
+      // outside its rectangle is never read.
+      std::copy(std::begin(planned), std::end(planned), state.plan);
+      Frame(state, BeatDrawing(PassListC));
+      Frame(state, beat + 1);
+      EXPECT_TRUE(Frame(state, beat) == full) << "list " << list << " at " << size.width << "x" << size.height;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
 }
 
 TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain) {
@@ -135,5 +166,16 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   EXPECT_FALSE(state.plan[tracer].leftOut) << "the reflections are drawn again";
   UndoRebuild(folder, state, result);
   EXPECT_TRUE(state.plan[tracer].leftOut) << "the world as it was reflects nothing";
+
+  // World A's door blurring six times as far: the scissor's margin follows.
+  const int32_t doorTracer = FindReflectionChain(PassListA).tracer;
+  const int margin = state.plan[doorTracer].scissorMargin;
+  const char* door = "scene/DoorObject.glsl";
+  copy.Write(door, Replaced(copy.Read(door), "0.0, 0.0, 0.05, 1.0, 0.0)", "0.0, 0.0, 0.05, 6.0, 0.0)"));
+  result = ReloadChangedShaders(folder, state);
+  ASSERT_GT(result.replacedCount, 0);
+  // Bound 8: reaches 49, 49, 73 and 73.
+  EXPECT_EQ(state.plan[doorTracer].scissorMargin, 1 + 49 + 49 + 73 + 73) << "was " << margin;
+  KeepRebuild(result);
   for (GLuint program : state.Programs) glDeleteProgram(program);
 }
