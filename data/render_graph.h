@@ -53,6 +53,18 @@ constexpr int PassListOrigin = 1;
 constexpr int32_t PassListA = 0, PassListB = 48, PassListC = 96;
 extern const int32_t PassListStorage[PassListStorageSize];
 
+// Inputs read through a sampler that clamps to the edge instead of the
+// target's GL_CLAMP: the lens pass's taps stay between the texel centres of
+// its image while its aberration radius is at most 7, and there the two give
+// the same values, edge clamping faster. Beyond that radius it reads the
+// same image on unit 1, as the target's own setting filters it.
+struct EdgeClampedInput {
+  int32_t pass;
+  int32_t unit;
+};
+constexpr EdgeClampedInput EdgeClampedInputs[] = {{44, 0}};
+constexpr int EdgeClampedInputCount = int(sizeof EdgeClampedInputs / sizeof EdgeClampedInputs[0]);
+
 // The G-buffer's third attachment: what each pixel reflects (tint times
 // reflectivity) and how blurred, which the reflection passes read.
 constexpr int ReflectionTintTexture = 5;

@@ -128,6 +128,13 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
   glGetIntegerv(GL_VIEWPORT, viewport);
   if (state.ZeroTexture == 0) state.ZeroTexture = MakeZeroTexture();
+  if (state.EdgeSampler == 0) {
+    glGenSamplers(1, &state.EdgeSampler);
+    glSamplerParameteri(state.EdgeSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(state.EdgeSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(state.EdgeSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(state.EdgeSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
 
   for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
   for (const int32_t list : {PassListA, PassListB, PassListC}) {

@@ -12,7 +12,7 @@ struct RenderState;
 // Plans every pass list of `state` anew from the recipes' fragments in
 // `strings` (indexed like StringTable). Needs a current context; leaves
 // the framebuffer, viewport and program bound as it found them. The first
-// call makes the state's zero texture.
+// call makes the state's zero texture and its clamp-to-edge sampler.
 void PlanPassLists(RenderState& state, const char* const* strings);
 
 // True when recipe `program` is a world whose every material has

@@ -127,6 +127,7 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, texture);
       state.UnitTextures[i] = texture;
+      if (ReadsEdgeClamped(pass, i)) glBindSampler(GLuint(i), state.EdgeSampler);
     }
     glUniform1i(Image(locations, i), i);
   }
@@ -188,6 +189,8 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     }
     DrawFullScreen();
     if (planned.scissorDivisor > 0) glDisable(GL_SCISSOR_TEST);
+    for (int i = 0; i < PassInputLists[pass].count; ++i)
+      if (ReadsEdgeClamped(pass, i)) glBindSampler(GLuint(i), 0);
     if (profiler) EndProfiledPass(*profiler);
     if (state.afterPass && state.afterPass(state.afterPassData)) {
       state.abandoned = true;

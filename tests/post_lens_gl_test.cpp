@@ -22,16 +22,30 @@ std::vector<float> Image(const std::function<Pixel(int, int)>& texel) {
 }
 
 // No radius: the program's initialiser, as in every scene without a track.
-ShaderOutput RunLens(const std::vector<float>& rgba, std::optional<float> radius) {
+// The image goes to both units, as the demo binds it; `edge` clamps unit 0's
+// copy to the edge, as the demo's sampler for that unit does.
+ShaderOutput RunLens(const std::vector<float>& rgba, std::optional<float> radius, bool edge = false,
+                     const char* source = LensEffectsProgram) {
   ShaderRun run;
-  run.sources = {LensEffectsProgram};
+  run.sources = {source};
   run.width = Width;
   run.height = Height;
-  run.inputs = {MakeFloatTexture(Width, Height, rgba)};
+  const GLuint image = MakeFloatTexture(Width, Height, rgba);
+  GLuint first = image;
+  if (edge) {
+    first = MakeFloatTexture(Width, Height, rgba);
+    glBindTexture(GL_TEXTURE_2D, first);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  run.inputs = {first, image};
   run.uniforms = [radius](GLuint program) {
     if (radius) SetUniform(program, "uChromaticAberrationRadius", *radius);
   };
-  return RunShader(run);
+  const ShaderOutput out = RunShader(run);
+  glDeleteTextures(1, &image);
+  if (edge) glDeleteTextures(1, &first);
+  return out;
 }
 
 // Where all fifty samples read one colour, each channel keeps the share
@@ -115,6 +129,30 @@ TEST(PostLensEffects, TheCentreAndAFlatGreyKeepTheirColourAtAnyRadius) {
 // reaches about 6 pixels toward the centre: red comes from the part nearest
 // the pixel (all white), blue from the part nearest the centre (mostly
 // black), on both sides.
+// Up to a radius of 7 every tap stays between the outermost texel centres,
+// where clamping to the edge gives what the targets' GL_CLAMP gives, to the
+// bit; beyond it, and for a negative radius that moves the taps outward,
+// the program reads the image as the target clamps it.
+TEST(PostLensEffects, TheEdgeClampedImageGivesTheTargetsOwnClampAtEveryRadius) {
+  const std::vector<float> rgba = Image(Varied);
+  for (float radius : {0.3f, 3.0f, 5.0f, 7.0f, 7.5f, 20.0f, -2.0f}) {
+    const ShaderOutput clamped = RunLens(rgba, radius);
+    const ShaderOutput edge = RunLens(rgba, radius, true);
+    ASSERT_TRUE(edge.linked) << edge.log;
+    EXPECT_TRUE(edge.images[0] == clamped.images[0]) << "radius " << radius;
+  }
+  // The control: with the bound lifted, taps past the mirror image read
+  // unit 0's edge clamp, and the picture differs.
+  std::string unbounded = LensEffectsProgram;
+  const size_t at = unbounded.find("EdgeClampedRadius = 7.0");
+  ASSERT_NE(at, std::string::npos);
+  unbounded.replace(at, 23, "EdgeClampedRadius = 99.0");
+  const ShaderOutput clamped = RunLens(rgba, 20.0f, false, unbounded.c_str());
+  const ShaderOutput edge = RunLens(rgba, 20.0f, true, unbounded.c_str());
+  ASSERT_TRUE(edge.linked) << edge.log;
+  EXPECT_FALSE(edge.images[0] == clamped.images[0]);
+}
+
 TEST(PostLensEffects, TheFringeTakesRedNearThePixelAndBlueTowardTheCentre) {
   const std::vector<float> rgba = Image([](int x, int) {
     const float v = x <= 3 || x >= Width - 4 ? 1.0f : 0.0f;
