@@ -124,7 +124,7 @@ const PassInputs PassInputLists[PassCount] = {
     {1, {13}}, {1, {15}}, {1, {16}}, {1, {15}}, {1, {16}},    // 33-37 bloom 1/32
     {1, {15}}, {1, {17}}, {1, {18}}, {1, {17}}, {1, {18}},    // 38-42 bloom 1/64
     {8, {3, 8, 10, 2, 13, 15, 17, 0}},  // 43
-    {2, {6, 6}},        // 44 the same image twice (see EdgeClampedInputs)
+    {1, {6}},           // 44
     {1, {3}},           // 45
     GBUFFER_INPUTS,     // 46
     REFLECTION_INPUTS,  // 47

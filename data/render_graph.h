@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/string_table.h"
+
 constexpr int TargetCount = 19;   // target 0 is the screen and has no descriptor
 constexpr int TextureCount = 20;
 constexpr int PassCount = 55;
@@ -53,17 +55,19 @@ constexpr int PassListOrigin = 1;
 constexpr int32_t PassListA = 0, PassListB = 48, PassListC = 96;
 extern const int32_t PassListStorage[PassListStorageSize];
 
-// Inputs read through a sampler that clamps to the edge instead of the
-// target's GL_CLAMP: the lens pass's taps stay between the texel centres of
-// its image while its aberration radius is at most 7, and there the two give
-// the same values, edge clamping faster. Beyond that radius it reads the
-// same image on unit 1, as the target's own setting filters it.
+// Inputs that may be read through a sampler clamped to the edge in place
+// of the target's GL_CLAMP: while the uniform `bound` of the pass's program
+// lies in [lowest, highest], every lookup of the pass stays between the
+// outermost texel centres, where the two give the same values and edge
+// clamping filters faster. The lens pass's taps do so for an aberration
+// radius from 0 to 7.
 struct EdgeClampedInput {
   int32_t pass;
   int32_t unit;
+  int32_t bound;  // string-table index of the uniform
+  float lowest, highest;
 };
-constexpr EdgeClampedInput EdgeClampedInputs[] = {{44, 0}};
-constexpr int EdgeClampedInputCount = int(sizeof EdgeClampedInputs / sizeof EdgeClampedInputs[0]);
+constexpr EdgeClampedInput EdgeClampedInputs[] = {{44, 0, NameChromaticAberrationRadius, 0.0f, 7.0f}};
 
 // The G-buffer's third attachment: what each pixel reflects (tint times
 // reflectivity) and how blurred, which the reflection passes read.

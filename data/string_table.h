@@ -14,6 +14,7 @@ enum StringIndex : int32_t {
   NameBlurGain = 14,  // "g"
   NameOrigin = 25,
   NameAngles = 26,
+  NameChromaticAberrationRadius = 30,
   NameBuildSpotLists = 47,
 };
 

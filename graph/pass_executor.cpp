@@ -97,6 +97,22 @@ void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
   }
 }
 
+// The unit that `pass` may read through the state's clamp-to-edge sampler
+// now, by the value its program holds of the bounding uniform; -1 for none.
+// Where the targets already clamp to the edge (WebGL2) there is no gain.
+int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass) {
+  if (state.EdgeSampler == 0 || NonRepeatingWrap == GL_CLAMP_TO_EDGE) return -1;
+  for (const EdgeClampedInput& input : EdgeClampedInputs) {
+    if (input.pass != pass) continue;
+    const GLint location = Named(known, input.bound);
+    if (location < 0) return -1;
+    GLfloat value = 0;
+    glGetUniformfv(known.program, location, &value);
+    return value >= input.lowest && value <= input.highest ? input.unit : -1;
+  }
+  return -1;
+}
+
 // Whether `texture` belongs to a target too small to hold a pixel at the
 // state's size. Such a texture has no storage: GL samples it as (0, 0, 0, 1),
 // and WebGL warns on every draw that binds it.
@@ -127,7 +143,6 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, texture);
       state.UnitTextures[i] = texture;
-      if (ReadsEdgeClamped(pass, i)) glBindSampler(GLuint(i), state.EdgeSampler);
     }
     glUniform1i(Image(locations, i), i);
   }
@@ -182,6 +197,8 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.
     if (mode == FrameMode::UniformsOnly || size.width == 0 || size.height == 0) continue;
+    const int edgeClamped = EdgeClampedUnit(state, known, pass);
+    if (edgeClamped >= 0) glBindSampler(GLuint(edgeClamped), state.EdgeSampler);
     if (profiler) BeginProfiledPass(*profiler, pass);
     if (planned.scissorDivisor > 0) {
       glEnable(GL_SCISSOR_TEST);
@@ -189,8 +206,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     }
     DrawFullScreen();
     if (planned.scissorDivisor > 0) glDisable(GL_SCISSOR_TEST);
-    for (int i = 0; i < PassInputLists[pass].count; ++i)
-      if (ReadsEdgeClamped(pass, i)) glBindSampler(GLuint(i), 0);
+    if (edgeClamped >= 0) glBindSampler(GLuint(edgeClamped), 0);
     if (profiler) EndProfiledPass(*profiler);
     if (state.afterPass && state.afterPass(state.afterPassData)) {
       state.abandoned = true;

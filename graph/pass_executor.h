@@ -18,7 +18,9 @@
 // Entries the state's plan leaves out are not drawn and send nothing; an
 // input the plan reads as zero, and a texture too small to hold a pixel at
 // this size, are bound to the state's zero texture. An entry the plan
-// scissors draws only the rectangle ScissorSide gives.
+// scissors draws only the rectangle ScissorSide gives. An input of
+// EdgeClampedInputs is read through the state's clamp-to-edge sampler while
+// its bounding uniform allows.
 //
 // After each pass drawn, the state's afterPass hook, when set, may abandon
 // the frame: the passes after it are not drawn, and the targets keep what

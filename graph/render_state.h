@@ -69,9 +69,9 @@ struct RenderState {
   // 1x1, all zero: read where the plan says so, and in place of a texture
   // too small to hold a pixel (see pass_executor.h).
   GLuint ZeroTexture = 0;
-  // Linear filtering, clamped to the edge: bound for the inputs of
-  // EdgeClampedInputs while their pass draws. 0: they read as the target
-  // sets them.
+  // Linear filtering, clamped to the edge: bound for an input of
+  // EdgeClampedInputs while its pass draws, when its bound allows. 0: the
+  // inputs read as their targets set them.
   GLuint EdgeSampler = 0;
 
   const Timeline* timeline = &ProductionTimeline;

@@ -68,19 +68,12 @@ int TextureIndex(int target, int attachment) {
   return index;
 }
 
-bool ReadsEdgeClamped(int pass, int unit) {
-  for (const EdgeClampedInput& input : EdgeClampedInputs)
-    if (input.pass == pass && input.unit == unit) return true;
-  return false;
-}
-
 unsigned NonRepeatingInputUnits(int program) {
   unsigned units = 0;
   for (int pass = 0; pass < PassCount; ++pass) {
     if (Passes[pass].program != program) continue;
     const PassInputs& inputs = PassInputLists[pass];
     for (int i = 0; i < inputs.count; ++i) {
-      if (ReadsEdgeClamped(pass, i)) continue;
       for (int t = 1; t < TargetCount; ++t) {
         const int first = TextureIndex(t, 0);
         const bool own = inputs.textures[i] >= first && inputs.textures[i] < first + RenderTargets[t].attachments;

@@ -28,13 +28,8 @@ TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
 // Index into Textures of attachment `attachment` of target `target`.
 int TextureIndex(int target, int attachment);
 
-// Whether `pass` reads its input `unit` through the clamp-to-edge sampler
-// (EdgeClampedInputs).
-bool ReadsEdgeClamped(int pass, int unit);
-
 // The units (bit i for uImages[i]) at which some pass of `program` reads a
-// texture that does not repeat: a target's texture that is drawn every frame,
-// not through the clamp-to-edge sampler.
+// texture that does not repeat: a target's texture that is drawn every frame.
 unsigned NonRepeatingInputUnits(int program);
 
 // Empty when every target fits the driver's texture, renderbuffer and

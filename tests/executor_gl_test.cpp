@@ -158,9 +158,8 @@ TEST(PassExecutor, InputsGoToUnitsAndSamplersAndLaterUnitsKeepEarlierBindings) {
   MakeMarkerEngine(f);
   const RenderState& e = f.engine;
   ASSERT_TRUE(RenderFrame(f.engine, 1, 2, false));
-  // The composite (pass 43) binds eight inputs; the vignette (44) its one
-  // image on two units, the grading one.
-  const int boundTextures[8] = {3, 6, 10, 2, 13, 15, 17, 0};
+  // The composite (pass 43) binds eight inputs; vignette and grading one each.
+  const int boundTextures[8] = {3, 8, 10, 2, 13, 15, 17, 0};
   for (int unit = 0; unit < 8; ++unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     GLint bound = 0;

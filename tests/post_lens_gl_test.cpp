@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "data/render_graph.h"
 #include "gl_harness.h"
 
 namespace {
@@ -22,29 +23,25 @@ std::vector<float> Image(const std::function<Pixel(int, int)>& texel) {
 }
 
 // No radius: the program's initialiser, as in every scene without a track.
-// The image goes to both units, as the demo binds it; `edge` clamps unit 0's
-// copy to the edge, as the demo's sampler for that unit does.
-ShaderOutput RunLens(const std::vector<float>& rgba, std::optional<float> radius, bool edge = false,
-                     const char* source = LensEffectsProgram) {
+// The image clamps as the targets do (GL_CLAMP), or, with `edge`, to the
+// edge as the executor's sampler reads it while the radius allows.
+ShaderOutput RunLens(const std::vector<float>& rgba, std::optional<float> radius, bool edge = false) {
   ShaderRun run;
-  run.sources = {source};
+  run.sources = {LensEffectsProgram};
   run.width = Width;
   run.height = Height;
   const GLuint image = MakeFloatTexture(Width, Height, rgba);
-  GLuint first = image;
   if (edge) {
-    first = MakeFloatTexture(Width, Height, rgba);
-    glBindTexture(GL_TEXTURE_2D, first);
+    glBindTexture(GL_TEXTURE_2D, image);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  run.inputs = {first, image};
+  run.inputs = {image};
   run.uniforms = [radius](GLuint program) {
     if (radius) SetUniform(program, "uChromaticAberrationRadius", *radius);
   };
   const ShaderOutput out = RunShader(run);
   glDeleteTextures(1, &image);
-  if (edge) glDeleteTextures(1, &first);
   return out;
 }
 
@@ -129,28 +126,22 @@ TEST(PostLensEffects, TheCentreAndAFlatGreyKeepTheirColourAtAnyRadius) {
 // reaches about 6 pixels toward the centre: red comes from the part nearest
 // the pixel (all white), blue from the part nearest the centre (mostly
 // black), on both sides.
-// Up to a radius of 7 every tap stays between the outermost texel centres,
+// Within the bound the render graph gives the lens pass's edge clamping
+// (EdgeClampedInputs), every tap stays between the outermost texel centres,
 // where clamping to the edge gives what the targets' GL_CLAMP gives, to the
-// bit; beyond it, and for a negative radius that moves the taps outward,
-// the program reads the image as the target clamps it.
-TEST(PostLensEffects, TheEdgeClampedImageGivesTheTargetsOwnClampAtEveryRadius) {
+// bit. Outside it (a larger radius, or a negative one that moves the taps
+// outward) taps reach past them, and the two differ: why it is bounded.
+TEST(PostLensEffects, EdgeClampingGivesTheTargetsOwnClampWithinItsBoundOnly) {
+  const EdgeClampedInput& lens = EdgeClampedInputs[0];
+  ASSERT_EQ(lens.pass, 44);
   const std::vector<float> rgba = Image(Varied);
-  for (float radius : {0.3f, 3.0f, 5.0f, 7.0f, 7.5f, 20.0f, -2.0f}) {
+  for (float radius : {lens.lowest, 0.3f, 3.0f, 5.0f, lens.highest}) {
     const ShaderOutput clamped = RunLens(rgba, radius);
-    const ShaderOutput edge = RunLens(rgba, radius, true);
-    ASSERT_TRUE(edge.linked) << edge.log;
-    EXPECT_TRUE(edge.images[0] == clamped.images[0]) << "radius " << radius;
+    ASSERT_TRUE(clamped.linked) << clamped.log;
+    EXPECT_TRUE(RunLens(rgba, radius, true).images[0] == clamped.images[0]) << "radius " << radius;
   }
-  // The control: with the bound lifted, taps past the mirror image read
-  // unit 0's edge clamp, and the picture differs.
-  std::string unbounded = LensEffectsProgram;
-  const size_t at = unbounded.find("EdgeClampedRadius = 7.0");
-  ASSERT_NE(at, std::string::npos);
-  unbounded.replace(at, 23, "EdgeClampedRadius = 99.0");
-  const ShaderOutput clamped = RunLens(rgba, 20.0f, false, unbounded.c_str());
-  const ShaderOutput edge = RunLens(rgba, 20.0f, true, unbounded.c_str());
-  ASSERT_TRUE(edge.linked) << edge.log;
-  EXPECT_FALSE(edge.images[0] == clamped.images[0]);
+  for (float radius : {20.0f, -2.0f})
+    EXPECT_FALSE(RunLens(rgba, radius, true).images[0] == RunLens(rgba, radius).images[0]) << "radius " << radius;
 }
 
 TEST(PostLensEffects, TheFringeTakesRedNearThePixelAndBlueTowardTheCentre) {

@@ -130,8 +130,7 @@ TEST(Programs, TheEsClampedLookupGivesWhatTheLegacyClampGives) {
 
 // Which of a program's images repeat follows from the render graph: the
 // render-once images (noise, lens dirt) repeat, every per-frame target does
-// not (but where the clamp-to-edge sampler reads it), and no program reads
-// both kinds through the same unit.
+// not, and no program reads both kinds through the same unit.
 TEST(Programs, OnlyPerFrameImagesAreReadThroughTheClampedLookup) {
   for (int pass = 0; pass < PassCount; ++pass) {
     const unsigned clamped = NonRepeatingInputUnits(Passes[pass].program);
@@ -143,7 +142,7 @@ TEST(Programs, OnlyPerFrameImagesAreReadThroughTheClampedLookup) {
         if (inputs.textures[i] >= first && inputs.textures[i] < first + RenderTargets[t].attachments)
           isStatic = RenderTargets[t].isStatic != 0;
       }
-      EXPECT_EQ((clamped >> i) & 1u, isStatic || ReadsEdgeClamped(pass, i) ? 0u : 1u) << "pass " << pass << " unit " << i;
+      EXPECT_EQ((clamped >> i) & 1u, isStatic ? 0u : 1u) << "pass " << pass << " unit " << i;
     }
   }
 }

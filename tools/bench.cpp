@@ -12,6 +12,12 @@
 //       host's CPU time per frame (the calling thread, driver included) and
 //       the engine's own part of it (the same frame without its draws), and
 //       the peak resident memory
+//   beatmarch_bench passes --size 1280x720 --runs 3
+//       the timing study: what full-screen passes cost on this driver (one
+//       writing a constant, an RGBA32F copy, bilinear taps with GL_CLAMP and
+//       clamped to the edge), then where the frame of one scene of each
+//       world goes, pass by pass (GPU time), with what a pass of its taps
+//       would cost at those floors
 //
 // Wall-clock figures include the driver's first-use work; GPU figures come
 // from the same timer queries as --profile.
@@ -23,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,7 @@
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
+#include "data/graph_names.h"
 #include "modes/option_values.h"
 #include "studio/studio_data.h"
 #include "platform/cpu_clock.h"
@@ -205,6 +213,123 @@ int Frames(int width, int height, int runs) {
   return 0;
 }
 
+// ---- The timing study ----
+
+// A fragment program drawn over a whole RGBA32F target of the screen's size,
+// reading `image` on unit 0.
+struct FloorPass {
+  const char* what;
+  const char* body;  // main's body; writes o
+  int taps;          // bilinear taps
+  bool edgeClamped;  // the image clamps to the edge, not GL_CLAMP
+};
+
+const FloorPass FloorPasses[] = {
+    {"writes a constant", "o = vec4(0.5);", 0, false},
+    {"copies one texel (texelFetch)", "o = texelFetch(image, ivec2(gl_FragCoord.xy), 0);", 0, false},
+    {"1 bilinear tap, GL_CLAMP", "o = texture(image, (gl_FragCoord.xy + 0.3) / uResolution);", 1, false},
+    {"8 bilinear taps, GL_CLAMP",
+     "o = vec4(0.0); for (int i = 0; i < 8; ++i) o += texture(image, (gl_FragCoord.xy + vec2(0.3 + float(i), 0.6)) / "
+     "uResolution);",
+     8, false},
+    {"8 bilinear taps, clamped to the edge",
+     "o = vec4(0.0); for (int i = 0; i < 8; ++i) o += texture(image, (gl_FragCoord.xy + vec2(0.3 + float(i), 0.6)) / "
+     "uResolution);",
+     8, true},
+};
+
+GLuint FloatTarget(int width, int height, GLenum wrap) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  std::vector<float> texels(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = float(i % 97) * 0.01f;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  return texture;
+}
+
+// Milliseconds of one pass, median of `runs` after a warm-up.
+double TimeFloorPass(const FloorPass& floor, int width, int height, int runs) {
+  const std::string source = std::string("#version 410\nuniform vec2 uResolution;\nuniform sampler2D image;\n") +
+                             "out vec4 o;\nvoid main() { " + floor.body + " }\n";
+  const char* sources[] = {source.c_str()};
+  const GLuint program = CompileFragmentProgram(1, sources, floor.what);
+  const GLuint image = FloatTarget(width, height, floor.edgeClamped ? GL_CLAMP_TO_EDGE : GL_CLAMP);
+  const GLuint output = FloatTarget(width, height, GL_CLAMP);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output, 0);
+  glViewport(0, 0, width, height);
+  glUseProgram(program);
+  glUniform2f(glGetUniformLocation(program, "uResolution"), float(width), float(height));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, image);
+  std::vector<double> ms;
+  for (int run = 0; run <= runs; ++run) {
+    const Clock::time_point start = Clock::now();
+    DrawFullScreen();
+    glFinish();
+    if (run > 0) ms.push_back(MsSince(start));
+  }
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &image);
+  glDeleteTextures(1, &output);
+  glDeleteProgram(program);
+  return Median(ms);
+}
+
+int PassStudy(int width, int height, int runs) {
+  std::printf("### What a full-screen pass costs\n\n| pass | ms |\n|---|---:|\n");
+  double floors[std::size(FloorPasses)] = {};
+  for (size_t i = 0; i < std::size(FloorPasses); ++i) {
+    floors[i] = TimeFloorPass(FloorPasses[i], width, height, runs);
+    std::printf("| %s | %.1f |\n", FloorPasses[i].what, floors[i]);
+  }
+  const double tapClamp = (floors[3] - floors[2]) / 7, tapEdge = (floors[4] - floors[2] + tapClamp) / 8;
+  std::printf("| *each further tap, GL_CLAMP* | *%.2f* |\n| *each tap, clamped to the edge* | *%.2f* |\n", tapClamp,
+              tapEdge);
+
+  static Engine engine;
+  if (const std::string problem = LoadOffScreen(engine, width, height); !problem.empty()) {
+    std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
+    return 1;
+  }
+  static PassProfiler profiler;
+  const Timeline& timeline = ProductionTimeline;
+  InitProfiler(profiler, timeline.sceneCount);
+  for (const char world : {'A', 'B', 'C'}) {
+    int scene = 0;
+    while (scene < timeline.sceneCount && SceneWorld(timeline, scene) != world) ++scene;
+    if (scene == timeline.sceneCount) continue;
+    const float beat = MiddleBeat(timeline, scene);
+    ReplayEarlierScenes(engine.render, beat);
+    RenderFrame(engine.render, beat / BeatsPerSecond, beat, false);
+    glFinish();
+    engine.render.profiler = &profiler;
+    for (int run = 0; run < runs; ++run) RenderFrame(engine.render, beat / BeatsPerSecond, beat, false);
+    FinishProfile(profiler);
+    engine.render.profiler = nullptr;
+    const FrameGroupStats& group = profiler.groups[1 + scene];
+    double total = 0;
+    for (int pass = 0; pass < PassCount; ++pass) total += group.passes[pass].MeanMs();
+    std::printf("\n### World %c: scene %d at beat %g, %.0f ms of GPU time\n\n", world, scene, double(beat), total);
+    std::printf("| pass | ms | share |\n|---|---:|---:|\n");
+    const int32_t start = PassListOrigin + timeline.scenePassLists[scene];
+    for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
+      const int pass = PassListStorage[start + n];
+      const double ms = group.passes[pass].MeanMs();
+      if (ms <= 0) continue;
+      std::printf("| %d %s | %.1f | %.1f %% |\n", pass, PassNames[pass], ms, 100 * ms / total);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,8 +338,10 @@ int main(int argc, char** argv) {
   int runs = 3;
   auto* startup = app.add_subcommand("startup", "each compile, the render targets, the precalc generators, the first frame");
   auto* frames = app.add_subcommand("frames", "one beat of every scene, median of --runs frames");
-  for (auto* command : {startup, frames}) command->add_option("--size", size, "screen size WxH");
-  frames->add_option("--runs", runs, "measured frames per scene (after one warm-up)")->check(CLI::Range(1, 100));
+  auto* passes = app.add_subcommand("passes", "the timing study: full-screen pass floors, each world's passes");
+  for (auto* command : {startup, frames, passes}) command->add_option("--size", size, "screen size WxH");
+  for (auto* command : {frames, passes})
+    command->add_option("--runs", runs, "measured frames per scene (after one warm-up)")->check(CLI::Range(1, 100));
   app.require_subcommand(1);
   CLI11_PARSE(app, argc, argv);
 
@@ -232,5 +359,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
     return 1;
   }
+  if (passes->parsed()) return PassStudy(width, height, runs);
   return startup->parsed() ? Startup(width, height) : Frames(width, height, runs);
 }

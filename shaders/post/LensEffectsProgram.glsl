@@ -2,19 +2,13 @@
 // Two lens flaws on the HDR picture: a radial colour fringe that grows toward
 // the screen edges (its length animated by uChromaticAberrationRadius) and a
 // vignette that darkens everything outside a central square. Alpha (the hit
-// distance) passes through.
-//
-// The image comes twice: on unit 0 through a sampler that clamps to the edge,
-// on unit 1 as its target sets it (GL_CLAMP, where the black border weighs in
-// within half a texel of the edge). A tap moves from the pixel toward the
-// centre by at most 2^0.125 x radius / 8 of the pixel's offset from the
-// centre, so up to a radius of 7 it never passes the mirror image of the
-// pixel: every tap lies between the outermost texel centres, where the two
-// samplers give the same values and the first filters faster. (The browser
-// has no GL_CLAMP; there both units clamp to the edge.)
+// distance) passes through. Each tap moves from the pixel toward the centre
+// by at most 2^0.125 x radius / 8 of the pixel's offset from it, so with a
+// radius from 0 to 7 no tap passes the pixel's mirror image: every tap lies
+// between the outermost texel centres, and the executor may read the image
+// clamped to the edge (see EdgeClampedInputs in the render graph).
 uniform vec2 uResolution;
-uniform sampler2D uImages[2];
-const float EdgeClampedRadius = 7.0;
+uniform sampler2D uImages[1];
 
 const float VignetteRadius = 0.66;       // half-size of the untouched square, in -1..1 units
 const float VignetteScale = 2.19;        // darkening per unit of distance beyond it
@@ -58,15 +52,15 @@ vec3 AberrationColor(float f)
 // so the taps run in five groups that add only the channels they weigh: a
 // zero weight would add exactly zero, and the sums come out bit for bit as a
 // single loop over all channels gives them, in fewer operations.
-vec4 AberrationTap(sampler2D image, vec2 uv, vec2 dir, int j, out vec3 s)
+vec4 AberrationTap(vec2 uv, vec2 dir, int j, out vec3 s)
 {
     float t = float(j) / float(ChromaticAberrationSteps);
     float d = t * uChromaticAberrationRadius * 0.125;
     s = AberrationColor(t);
-    return texture(image, uv - dir * d);
+    return texture(uImages[0], uv - dir * d);
 }
 
-vec3 ChromAb(sampler2D image, vec2 uv, vec2 clipUv)
+vec3 ChromAb(vec2 uv, vec2 clipUv)
 {
     vec2 dir = clipUv * pow(dot(clipUv, clipUv), ChromaticAberrationShape);
     vec3 chroma = vec3(0.0);
@@ -75,14 +69,14 @@ vec3 ChromAb(sampler2D image, vec2 uv, vec2 clipUv)
         w += AberrationColor(float(j) / float(ChromaticAberrationSteps));
     vec3 s;
     for (int j = 1; j <= 8; ++j)
-        chroma.r += AberrationTap(image, uv, dir, j, s).r * s.r;
+        chroma.r += AberrationTap(uv, dir, j, s).r * s.r;
     for (int j = 9; j <= 24; ++j)
-        chroma.rg += AberrationTap(image, uv, dir, j, s).rg * s.rg;
-    chroma.g += AberrationTap(image, uv, dir, 25, s).g * s.g;
+        chroma.rg += AberrationTap(uv, dir, j, s).rg * s.rg;
+    chroma.g += AberrationTap(uv, dir, 25, s).g * s.g;
     for (int j = 26; j <= 41; ++j)
-        chroma.gb += AberrationTap(image, uv, dir, j, s).gb * s.gb;
+        chroma.gb += AberrationTap(uv, dir, j, s).gb * s.gb;
     for (int j = 42; j <= ChromaticAberrationSteps; ++j)
-        chroma.b += AberrationTap(image, uv, dir, j, s).b * s.b;
+        chroma.b += AberrationTap(uv, dir, j, s).b * s.b;
     return chroma / w;
 }
 
@@ -91,8 +85,5 @@ void main()
     vec2 uv = gl_FragCoord.xy / uResolution;
     vec2 clipUv = uv * 2.0 - 1.0;
     vec4 colour = texture(uImages[0], uv);
-    // A negative radius moves the taps outward, past the edge.
-    bool inside = uChromaticAberrationRadius >= 0.0 && uChromaticAberrationRadius <= EdgeClampedRadius;
-    vec3 chroma = inside ? ChromAb(uImages[0], uv, clipUv) : ChromAb(uImages[1], uv, clipUv);
-    outColor = vec4(Vignette(clipUv, chroma), colour.a);
+    outColor = vec4(Vignette(clipUv, ChromAb(uv, clipUv)), colour.a);
 }
