@@ -323,7 +323,7 @@ int PassStudy(int width, int height, int runs) {
     for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
       const int pass = PassListStorage[start + n];
       const double ms = group.passes[pass].MeanMs();
-      if (ms <= 0) continue;
+      if (ms < 0.05) continue;
       std::printf("| %d %s | %.1f | %.1f %% |\n", pass, PassNames[pass], ms, 100 * ms / total);
     }
   }
