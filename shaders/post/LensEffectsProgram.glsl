@@ -64,8 +64,12 @@ vec3 ChromAb(vec2 uv, vec2 clipUv)
 {
     vec2 dir = clipUv * pow(dot(clipUv, clipUv), ChromaticAberrationShape);
     vec3 chroma = vec3(0.0);
+    // The weights' sum, in tap order, in two halves: a loop of no more than
+    // 32 steps is unrolled by the compiler and the sum becomes a constant.
     vec3 w = vec3(0.001);
-    for (int j = 1; j <= ChromaticAberrationSteps; ++j)
+    for (int j = 1; j <= 25; ++j)
+        w += AberrationColor(float(j) / float(ChromaticAberrationSteps));
+    for (int j = 26; j <= ChromaticAberrationSteps; ++j)
         w += AberrationColor(float(j) / float(ChromaticAberrationSteps));
     vec3 s;
     for (int j = 1; j <= 8; ++j)
