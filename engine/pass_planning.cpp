@@ -12,10 +12,11 @@ struct Pixel {
   float values[4];
 };
 
+// A main that draws what PROBE_VALUE (two floats) makes of a material.
 // Every hit the world's GetMaterial could be asked about comes from these
-// uniforms, so any dependence of the two values on the hit, or on anything
-// else a uniform holds (tracks, textures), keeps a uniform active.
-const char ProbeMain[] = R"(
+// uniforms, so any dependence of the value on the hit, or on anything else a
+// uniform holds (tracks, textures), keeps a uniform active.
+const char MaterialProbeMain[] = R"(
 uniform float uProbeDistance;
 uniform vec3 uProbePoint;
 uniform vec3 uProbeNormal;
@@ -23,23 +24,13 @@ uniform vec4 uProbeMaterial;
 void main()
 {
     Material m = GetMaterial(Hit(uProbeDistance, uProbePoint, uProbeNormal, uProbeMaterial));
-    outColor0 = vec4(m.reflectivity, m.blur, 0.0, 1.0);
+    outColor0 = vec4(PROBE_VALUE, 0.0, 1.0);
 }
 )";
 
-// Asks whether any material blurs more than uProbeBound in size, which the
-// compiler can fold to a constant only when it knows every material's blur.
-const char BlurBoundMain[] = R"(
-uniform float uProbeDistance;
-uniform vec3 uProbePoint;
-uniform vec3 uProbeNormal;
-uniform vec4 uProbeMaterial;
-void main()
-{
-    Material m = GetMaterial(Hit(uProbeDistance, uProbePoint, uProbeNormal, uProbeMaterial));
-    outColor0 = vec4(float(abs(m.blur) > PROBE_BOUND), 0.0, 0.0, 1.0);
+std::string MaterialProbe(const std::string& value) {
+  return "#define PROBE_VALUE " + value + "\n" + MaterialProbeMain;
 }
-)";
 
 // In place of the composite's main, which also gives the body of the
 // one-argument field that the header declares.
@@ -100,14 +91,17 @@ GLuint MakeZeroTexture() {
 
 bool WorldNeverReflects(int program, const char* const* strings) {
   Pixel value = {};
-  return ProbeConstant(StartRecipeWithMain(program, strings, ProbeMain), value) && value.values[0] == 0.0f &&
-         value.values[1] == 0.0f;
+  return ProbeConstant(StartRecipeWithMain(program, strings, MaterialProbe("m.reflectivity, m.blur")), value) &&
+         value.values[0] == 0.0f && value.values[1] == 0.0f;
 }
 
 float MaterialBlurBound(int program, const char* const* strings) {
   for (const char* bound : {"1.0", "2.0", "4.0", "8.0", "16.0"}) {
-    const std::string main = std::string("#define PROBE_BOUND ") + bound + "\n" + BlurBoundMain;
-    // Not constant: some material blurs more than this, others less.
+    // Whether any material blurs more than the bound, which the compiler
+    // can fold to a constant only when it knows every material's blur.
+    const std::string main = MaterialProbe(std::string("float(abs(m.blur) > ") + bound + "), 0.0");
+    // Not constant (some material blurs more, others less) or true: the
+    // next bound may hold.
     Pixel value = {};
     if (ProbeConstant(StartRecipeWithMain(program, strings, main), value) && value.values[0] == 0.0f)
       return std::stof(bound);
