@@ -3,7 +3,7 @@
 // runs it cold and warm and at two sizes).
 //
 //   beatmarch_bench startup --size 1280x720
-//       each program's compile, the render targets, each precalc generator
+//       each program's compile, the render targets and the pass plan, each precalc generator
 //       (GPU time), the first frame, and the total time to the first frame
 //   beatmarch_bench frames --size 320x180 --runs 3
 //       one beat in the middle of every scene: milliseconds per frame (wall
@@ -115,7 +115,7 @@ int Startup(int width, int height) {
         std::printf("| compile %s | %.1f |\n", ProgramName(step.program).c_str(), ms);
         if (step.program == ProgramCount - 1) std::printf("| **all 22 compiles** | **%.1f** |\n", compileMs);
         break;
-      case LoadStepKind::RenderTargets: std::printf("| render targets | %.1f |\n", ms); break;
+      case LoadStepKind::RenderTargets: std::printf("| render targets and the pass plan | %.1f |\n", ms); break;
       case LoadStepKind::Precalc: precalcMs = ms; break;
     }
   }
