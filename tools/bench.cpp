@@ -3,8 +3,9 @@
 // runs it cold and warm and at two sizes).
 //
 //   beatmarch_bench startup --size 1280x720
-//       each program's compile, the render targets and the pass plan, each precalc generator
-//       (GPU time), the first frame, and the total time to the first frame
+//       each program's compile, the render targets and the pass plan, each
+//       precalc generator (GPU time), the first frame, and the total time to
+//       the first frame
 //   beatmarch_bench frames --size 320x180 --runs 3
 //       one beat in the middle of every scene: milliseconds per frame (wall
 //       clock with glFinish, median of the runs after one warm-up frame),
