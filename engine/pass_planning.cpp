@@ -5,6 +5,7 @@
 #include "engine/program_assembly.h"
 #include "graph/pass_plan.h"
 #include "graph/render_state.h"
+#include "graph/render_targets.h"
 
 namespace {
 
@@ -87,6 +88,23 @@ GLuint MakeZeroTexture() {
   return texture;
 }
 
+// The run's entries left out, and those after it up to its end reading its
+// input in place of its output, unless one of them draws over that input.
+void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
+  if (run.first < 0) return;
+  int inputTarget = 0;
+  for (int t = 1; t < TargetCount; ++t)
+    if (TextureIndex(t, 0) == run.input) inputTarget = t;
+  for (int32_t e = run.last + 1; e < run.end; ++e)
+    if (inputTarget == 0 || Passes[PassListStorage[e]].target == inputTarget) return;
+  for (int32_t e = run.first; e <= run.last; ++e) state.plan[e].leftOut = true;
+  // The entry that draws over the output may still read it first.
+  for (int32_t e = run.last + 1; e < run.end + (run.redrawn ? 1 : 0); ++e) {
+    state.plan[e].swapFrom = run.output;
+    state.plan[e].swapTo = run.input;
+  }
+}
+
 }  // namespace
 
 bool WorldNeverReflects(int program, const char* const* strings) {
@@ -131,6 +149,9 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   }
 
   for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
+  if (DofFocusFixed()) {
+    for (const int32_t list : {PassListA, PassListB, PassListC}) PlanDepthOfFieldOut(state, FindDepthOfField(list));
+  }
   for (const int32_t list : {PassListA, PassListB, PassListC}) {
     const ReflectionChain chain = FindReflectionChain(list);
     if (chain.gbuffer < 0) continue;

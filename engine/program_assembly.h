@@ -47,5 +47,10 @@ GLuint CompileRecipe(int program);
 // Once the driver is done with a program started above: a failure is
 // reported once on stderr with the driver's log, naming it `what`.
 void FinishProgram(GLuint program, const char* what);
+// True when the depth of field's focus settings can never be sent (the
+// string table has none of their names): its passes then only copy their
+// image, colour clamped at 0, and are compiled so (DOF_FOCUS_FIXED), as is
+// the program whose image they read, which makes that clamp itself.
+bool DofFocusFixed();
 // "program 13 (GradeMain)", as messages name recipe `program`.
 std::string ProgramName(int program);

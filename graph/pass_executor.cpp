@@ -138,8 +138,9 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
       // The zero texture stands in where the plan says so, and for a texture
       // without a pixel, of which only the colour is ever read (the bloom
       // composite's smallest levels at the smallest sizes): the same zeros.
-      const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, inputs.textures[i]);
-      const GLuint texture = zero ? state.ZeroTexture : state.Textures[inputs.textures[i]];
+      const int input = inputs.textures[i] == planned.swapFrom ? planned.swapTo : inputs.textures[i];
+      const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, input);
+      const GLuint texture = zero ? state.ZeroTexture : state.Textures[input];
       glActiveTexture(GL_TEXTURE0 + i);
       glBindTexture(GL_TEXTURE_2D, texture);
       state.UnitTextures[i] = texture;

@@ -21,7 +21,42 @@ int UnitOf(int pass, int texture) {
   return -1;
 }
 
+bool IsDepthOfFieldPass(int pass) {
+  const ProgramRecipe& recipe = ProgramRecipes[Passes[pass].program];
+  for (int i = 0; i < recipe.count; ++i)
+    if (SourceRecipe[recipe.first + i] == DofLibraryFragment) return true;
+  return false;
+}
+
 }  // namespace
+
+DepthOfFieldRun FindDepthOfField(int32_t list) {
+  DepthOfFieldRun run;
+  const int32_t start = PassListOrigin + list;
+  const int32_t end = start + PassListStorage[start - 1];
+  for (int32_t e = start; e < end; ++e) {
+    const int pass = PassListStorage[e];
+    if (!IsDepthOfFieldPass(pass)) {
+      if (run.first >= 0) break;
+      continue;
+    }
+    if (PassInputLists[pass].count != 1 || Passes[pass].target == 0) return DepthOfFieldRun();
+    if (run.first < 0) {
+      run.first = e;
+      run.input = PassInputLists[pass].textures[0];
+    }
+    run.last = e;
+  }
+  if (run.first < 0) return run;
+  const int outputTarget = Passes[PassListStorage[run.last]].target;
+  run.output = TextureIndex(outputTarget, 0);
+  run.end = end;
+  for (int32_t e = run.last + 1; e < end && !run.redrawn; ++e) {
+    run.redrawn = Passes[PassListStorage[e]].target == outputTarget;
+    if (run.redrawn) run.end = e;
+  }
+  return run;
+}
 
 ReflectionChain FindReflectionChain(int32_t list) {
   ReflectionChain chain;

@@ -32,12 +32,31 @@ struct PlannedEntry {
   // target's lower-left corner that ScissorSide gives for each side.
   int32_t scissorDivisor = 0;
   int32_t scissorMargin = 0;  // in texels
+  // Where the pass's input is texture swapFrom, it reads swapTo instead.
+  int32_t swapFrom = -1;
+  int32_t swapTo = -1;
 };
 
 // How much of a target side `side` a planned entry draws: the texels the
 // composite reads, 0 to ceil((side - 1) / divisor) with its bilinear
 // neighbour, plus the margin; never more than the side.
 int ScissorSide(const PlannedEntry& entry, int side);
+
+// A pass list's depth of field: the run of entries of the depth-of-field
+// programs, the image its first entry reads and the one its last draws, and
+// the first later entry that draws over the latter (`end`, the list's end
+// when none does). With the focus fixed the run only copies its image,
+// colour clamped at 0; where the program before it makes that clamp itself
+// (see DofFocusFixed in engine/program_assembly.h), the run can be left out
+// and the entries after it up to `end` read its input image in place of its
+// output.
+struct DepthOfFieldRun {
+  int32_t first = -1, last = -1;
+  int32_t input = -1, output = -1;  // texture indices
+  int32_t end = -1;
+  bool redrawn = false;  // `end` is an entry that draws over the output
+};
+DepthOfFieldRun FindDepthOfField(int32_t list);
 
 // Indices into PassListStorage of one list's reflection chain.
 struct ReflectionChain {

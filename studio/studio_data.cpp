@@ -68,6 +68,8 @@ std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int
     table.back().leftOut = plan[start + n].leftOut;
     table.back().drawn = table.back().drawn && !plan[start + n].leftOut;
     table.back().zeroInput = plan[start + n].zeroInputUnit;
+    for (int& texture : table.back().inputs)
+      if (texture == plan[start + n].swapFrom) texture = plan[start + n].swapTo;
   }
   return table;
 }

@@ -48,7 +48,7 @@ struct PassRow {
   int program;
   std::string programName;  // ProgramLabel
   int target;
-  std::vector<int> inputs;  // textures, unit by unit
+  std::vector<int> inputs;  // textures, unit by unit, as the plan has them read
   bool drawn;               // a frame at this render size draws it (the executor's rule)
   bool post;                // post-processing (IsPostPass)
   bool leftOut = false;     // the plan leaves it out: what it would draw is zero (drawn is then false)

@@ -1,12 +1,14 @@
 // The pass plan: each pass list's reflection chain as the graph lays it out;
 // which worlds the driver's compiler shows never reflect (World B today, and
 // no longer once one of its materials reflects or blurs); World A's chain
-// scissored to what its composite reads; frames drawn as planned are the
+// scissored to what its composite reads; the depth of field's copies left
+// out; frames drawn as planned are the
 // frames drawn in full, to the byte; and a reload of a world re-plans it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,8 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   // and 3 reach 7, 7, 10 and 10 texels.
   const int margin = 1 + 7 + 7 + 10 + 10;
   for (int32_t e = 0; e < PassListStorageSize; ++e) {
-    EXPECT_EQ(state.plan[e].leftOut, e >= b.tracer && e <= b.last) << "entry " << e;
+    const bool depthOfField = PassAt(e) == 11 || PassAt(e) == 12;
+    EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || depthOfField) << "entry " << e;
     EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
     const bool scissored = e >= a.tracer && e <= a.last;
     EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
@@ -121,6 +124,42 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   EXPECT_EQ(ScissorSide(state.plan[a.tracer], 40), 40) << "never more than the side";
   EXPECT_EQ(ScissorSide(state.plan[0], 1280), 1280) << "not scissored";
   glDeleteTextures(1, &state.ZeroTexture);
+}
+
+// With the focus settings absent from the string table, each list's depth of
+// field (passes 11 and 12) only copies, colour clamped at 0: the edge
+// antialiasing before it makes that clamp, the two copies are left out, and
+// the bloom pyramid's first downsample and the bloom composite read the
+// antialiased image in place of the copy, up to the lens pass, which draws
+// over it.
+TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeThem) {
+  ASSERT_TRUE(DofFocusFixed());
+  RenderState state;
+  PlanPassLists(state, StringTable);
+  for (const int32_t list : {PassListA, PassListB, PassListC}) {
+    const DepthOfFieldRun run = FindDepthOfField(list);
+    ASSERT_GE(run.first, 0) << "list " << list;
+    EXPECT_EQ(PassAt(run.first), 11);
+    EXPECT_EQ(PassAt(run.last), 12);
+    EXPECT_EQ(run.input, 7) << "the edge antialiasing's image";
+    EXPECT_EQ(run.output, 3) << "the main image";
+    ASSERT_TRUE(run.redrawn);
+    EXPECT_EQ(PassAt(run.end), 44);
+    std::set<int> swapped;
+    for (int32_t e = run.last + 1; e <= run.end; ++e) {
+      if (state.plan[e].swapFrom < 0) continue;
+      EXPECT_EQ(state.plan[e].swapFrom, 3);
+      EXPECT_EQ(state.plan[e].swapTo, 7);
+      for (int i = 0; i < PassInputLists[PassAt(e)].count; ++i)
+        if (PassInputLists[PassAt(e)].textures[i] == 3) swapped.insert(PassAt(e));
+    }
+    EXPECT_EQ(swapped, std::set<int>({13, 43})) << "list " << list;
+  }
+  const std::string fxaa = RecipeSources(7)[1];
+  EXPECT_EQ(fxaa, "#define DOF_FOCUS_FIXED\n") << "the edge antialiasing clamps";
+  for (int program : {4, 11, 12, 13}) EXPECT_EQ(RecipeSources(program).size(), size_t(ProgramRecipes[program].count)) << program;
+  glDeleteTextures(1, &state.ZeroTexture);
+  glDeleteSamplers(1, &state.EdgeSampler);
 }
 
 TEST(PassPlan, FramesDrawnAsPlannedAreTheFullFramesToTheByte) {

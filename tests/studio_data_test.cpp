@@ -208,12 +208,17 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
   PlannedEntry plan[PassListStorageSize];
   for (int32_t e = chain.tracer; e <= chain.last; ++e) plan[e].leftOut = true;
   plan[chain.composite].zeroInputUnit = chain.compositeUnit;
+  int32_t downsample = chain.composite;  // the bloom's first downsample, pass 13
+  while (PassListStorage[downsample] != 13) ++downsample;
+  plan[downsample].swapFrom = 3;
+  plan[downsample].swapTo = 7;
 
   std::set<int> leftOut, notDrawn;
   for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72, plan)) {
     if (row.leftOut) leftOut.insert(row.pass);
     if (!row.drawn) notDrawn.insert(row.pass);
     EXPECT_EQ(row.zeroInput, row.pass == 48 ? 1 : -1) << "pass " << row.pass;
+    if (row.pass == 13) EXPECT_EQ(row.inputs, std::vector<int>({7})) << "the swapped input";
   }
   EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7}));
   EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7}));
