@@ -173,8 +173,9 @@ const PassConstants PassConstantLists[PassCount] = {
 #undef NONE
 #undef BLOOM_BLURS
 
-// Loading may leave a list's reflection pass and its four blurs out, where
-// its world reflects nothing (graph/pass_plan.h); the lists stay as they are.
+// Loading may leave passes of a list out (graph/pass_plan.h): a world's
+// reflection pass and its four blurs where it reflects nothing, and the depth
+// of field's two copies while its focus is fixed; the lists stay as they are.
 // Every list starts with the render-once passes (the lens dirt's spot lists
 // before the lens dirt that reads them, then the noise texture) and ends with
 // the shared post-processing chain, passes 10 to 45.
