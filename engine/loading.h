@@ -1,9 +1,10 @@
 // Loading, as a sequence of steps: every program compiled (a step each), the
-// render targets made and the pass lists planned (pass_planning.h), and the precalc frame drawn, which fills every
-// off-screen target and ends with the loaded state noted (replay.h). A
-// caller runs the steps in a loop (the desktop, with the loading bar after
-// each), one per display frame (the browser), or timed one by one (the
-// benchmark); it knows what each did from the step's kind.
+// render targets made and the pass lists planned (pass_planning.h), and the
+// precalc frame drawn, which fills every off-screen target and ends with the
+// loaded state noted (replay.h). A caller runs the steps in a loop (the
+// desktop, with the loading bar after each), one per display frame (the
+// browser), or timed one by one (the benchmark); it knows what each did from
+// the step's kind.
 //
 // Where the driver compiles in the background, a few programs compile at
 // once and a program step ends with whichever completes first; otherwise

@@ -91,10 +91,8 @@ GLuint MakeZeroTexture() {
 // The run's entries left out, and those after it up to its end reading its
 // input in place of its output, unless one of them draws over that input.
 void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
-  if (run.first < 0) return;
-  int inputTarget = 0;
-  for (int t = 1; t < TargetCount; ++t)
-    if (TextureIndex(t, 0) == run.input) inputTarget = t;
+  if (run.first < 0 || run.feeder < 0) return;  // nothing makes the clamp
+  const int inputTarget = TargetOfTexture(run.input);
   for (int32_t e = run.last + 1; e < run.end; ++e)
     if (inputTarget == 0 || Passes[PassListStorage[e]].target == inputTarget) return;
   for (int32_t e = run.first; e <= run.last; ++e) state.plan[e].leftOut = true;

@@ -7,6 +7,7 @@
 
 #include "data/graph_names.h"
 #include "engine/glsl_dialect.h"
+#include "graph/pass_plan.h"
 #include "graph/render_targets.h"
 
 namespace {
@@ -30,13 +31,13 @@ bool Named(const char* name) {
   return false;
 }
 
+}  // namespace
+
 // Tracks and pass constants name their uniforms by string-table index, so a
 // uniform the table has no entry for is never sent and keeps its default for
 // good. The depth of field's four focus settings are such uniforms today
 // (all 0, so both of its passes copy); compiled as constants, the gathers
 // the driver would otherwise run under a false condition drop out.
-}  // namespace
-
 bool DofFocusFixed() {
   for (const char* name : {"uSharpDist", "uSharpRange", "uBlurFalloff", "uMaxBlur"})
     if (Named(name)) return false;
@@ -45,28 +46,14 @@ bool DofFocusFixed() {
 
 namespace {
 
-bool IsDepthOfField(int pass) { return Uses(ProgramRecipes[Passes[pass].program], DofLibraryFragment); }
-
 // Whether `program` draws, in some pass list, the image that the list's
 // depth of field then reads: with the focus fixed, that program clamps its
 // colour as the depth of field would, and the pass plan leaves the depth of
 // field out.
 bool FeedsDepthOfField(int program) {
   for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const int32_t start = PassListOrigin + list;
-    for (int32_t e = start; e < start + PassListStorage[start - 1]; ++e) {
-      const int pass = PassListStorage[e];
-      if (!IsDepthOfField(pass) || PassInputLists[pass].count != 1) continue;
-      // The latest pass before it that draws the target of its image.
-      const int image = PassInputLists[pass].textures[0];
-      for (int32_t w = e - 1; w >= start; --w) {
-        const int target = Passes[PassListStorage[w]].target;
-        if (target == 0 || TextureIndex(target, 0) != image) continue;
-        if (Passes[PassListStorage[w]].program == program && !IsDepthOfField(PassListStorage[w])) return true;
-        break;
-      }
-      break;
-    }
+    const DepthOfFieldRun run = FindDepthOfField(list);
+    if (run.feeder >= 0 && Passes[PassListStorage[run.feeder]].program == program) return true;
   }
   return false;
 }

@@ -117,13 +117,10 @@ int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass)
 // state's size. Such a texture has no storage: GL samples it as (0, 0, 0, 1),
 // and WebGL warns on every draw that binds it.
 bool HasNoPixel(const RenderState& state, int texture) {
-  for (int t = 1; t < TargetCount; ++t) {
-    const int first = TextureIndex(t, 0);
-    if (texture < first || texture >= first + RenderTargets[t].attachments) continue;
-    const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
-    return size.width == 0 || size.height == 0;
-  }
-  return false;
+  const int target = TargetOfTexture(texture);
+  if (target == 0) return false;
+  const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
+  return size.width == 0 || size.height == 0;
 }
 
 void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, const PlannedEntry& planned, int target,

@@ -48,6 +48,9 @@ DepthOfFieldRun FindDepthOfField(int32_t list) {
     run.last = e;
   }
   if (run.first < 0) return run;
+  const int inputTarget = TargetOfTexture(run.input);
+  for (int32_t e = run.first - 1; e >= start && run.feeder < 0 && inputTarget != 0; --e)
+    if (Passes[PassListStorage[e]].target == inputTarget) run.feeder = e;
   const int outputTarget = Passes[PassListStorage[run.last]].target;
   run.output = TextureIndex(outputTarget, 0);
   run.end = end;
@@ -66,11 +69,7 @@ ReflectionChain FindReflectionChain(int32_t list) {
     if (Reads(PassListStorage[e], ReflectionTintTexture)) chain.tracer = e;
   if (chain.tracer < 0) return ReflectionChain();
 
-  int tintTarget = 0;
-  for (int t = 1; t < TargetCount; ++t) {
-    const int first = TextureIndex(t, 0);
-    if (ReflectionTintTexture >= first && ReflectionTintTexture < first + RenderTargets[t].attachments) tintTarget = t;
-  }
+  const int tintTarget = TargetOfTexture(ReflectionTintTexture);
   for (int32_t e = chain.tracer - 1; e >= start && chain.gbuffer < 0; --e)
     if (Passes[PassListStorage[e]].target == tintTarget) chain.gbuffer = e;
 

@@ -43,16 +43,17 @@ struct PlannedEntry {
 int ScissorSide(const PlannedEntry& entry, int side);
 
 // A pass list's depth of field: the run of entries of the depth-of-field
-// programs, the image its first entry reads and the one its last draws, and
-// the first later entry that draws over the latter (`end`, the list's end
-// when none does). With the focus fixed the run only copies its image,
-// colour clamped at 0; where the program before it makes that clamp itself
-// (see DofFocusFixed in engine/program_assembly.h), the run can be left out
-// and the entries after it up to `end` read its input image in place of its
-// output.
+// programs, the image its first entry reads and the one its last draws, the
+// entry before the run that draws the former (its feeder), and the first
+// later entry that draws over the latter (`end`, the list's end when none
+// does). With the focus fixed the run only copies its image, colour clamped
+// at 0; the feeder's program then makes that clamp itself (see DofFocusFixed
+// in engine/program_assembly.h), so the run can be left out and the entries
+// after it up to `end` read its input image in place of its output.
 struct DepthOfFieldRun {
   int32_t first = -1, last = -1;
   int32_t input = -1, output = -1;  // texture indices
+  int32_t feeder = -1;
   int32_t end = -1;
   bool redrawn = false;  // `end` is an entry that draws over the output
 };

@@ -6,8 +6,8 @@
 #include "platform/gl.h"
 
 #include "data/render_graph.h"
-#include "graph/pass_plan.h"
 #include "data/string_table.h"
+#include "graph/pass_plan.h"
 #include "timeline/timeline.h"
 
 // What the executor asks a program once and keeps: the locations of its

@@ -68,17 +68,22 @@ int TextureIndex(int target, int attachment) {
   return index;
 }
 
+int TargetOfTexture(int texture) {
+  for (int t = 1; t < TargetCount; ++t) {
+    const int first = TextureIndex(t, 0);
+    if (texture >= first && texture < first + RenderTargets[t].attachments) return t;
+  }
+  return 0;
+}
+
 unsigned NonRepeatingInputUnits(int program) {
   unsigned units = 0;
   for (int pass = 0; pass < PassCount; ++pass) {
     if (Passes[pass].program != program) continue;
     const PassInputs& inputs = PassInputLists[pass];
     for (int i = 0; i < inputs.count; ++i) {
-      for (int t = 1; t < TargetCount; ++t) {
-        const int first = TextureIndex(t, 0);
-        const bool own = inputs.textures[i] >= first && inputs.textures[i] < first + RenderTargets[t].attachments;
-        if (own && !RenderTargets[t].isStatic) units |= 1u << i;
-      }
+      const int target = TargetOfTexture(inputs.textures[i]);
+      if (target != 0 && !RenderTargets[target].isStatic) units |= 1u << i;
     }
   }
   return units;

@@ -27,6 +27,8 @@ struct TargetExtent {
 TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
 // Index into Textures of attachment `attachment` of target `target`.
 int TextureIndex(int target, int attachment);
+// The target that texture `texture` is an attachment of; 0 for none.
+int TargetOfTexture(int texture);
 
 // The units (bit i for uImages[i]) at which some pass of `program` reads a
 // texture that does not repeat: a target's texture that is drawn every frame.

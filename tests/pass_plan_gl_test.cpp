@@ -142,6 +142,7 @@ TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeT
     EXPECT_EQ(PassAt(run.first), 11);
     EXPECT_EQ(PassAt(run.last), 12);
     EXPECT_EQ(run.input, 7) << "the edge antialiasing's image";
+    EXPECT_EQ(PassAt(run.feeder), 10) << "the edge antialiasing";
     EXPECT_EQ(run.output, 3) << "the main image";
     ASSERT_TRUE(run.redrawn);
     EXPECT_EQ(PassAt(run.end), 44);

@@ -218,7 +218,9 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
     if (row.leftOut) leftOut.insert(row.pass);
     if (!row.drawn) notDrawn.insert(row.pass);
     EXPECT_EQ(row.zeroInput, row.pass == 48 ? 1 : -1) << "pass " << row.pass;
-    if (row.pass == 13) EXPECT_EQ(row.inputs, std::vector<int>({7})) << "the swapped input";
+    if (row.pass == 13) {
+      EXPECT_EQ(row.inputs, std::vector<int>({7})) << "the swapped input";
+    }
   }
   EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7}));
   EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7}));
