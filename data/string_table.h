@@ -34,6 +34,8 @@ extern const FragmentFile FragmentFiles[FragmentCount];
 enum FragmentIndex : int32_t {
   BlurFragment = 11,
   DofLibraryFragment = 18,
+  LensEffectsFragment = 23,
+  GradeFragment = 24,
 };
 
 constexpr int ProgramCount = 22;

@@ -1,6 +1,7 @@
 #include "engine/pass_planning.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/program_assembly.h"
 #include "graph/pass_plan.h"
@@ -103,6 +104,44 @@ void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
   }
 }
 
+// Every list whose lens pass and grading can be drawn as one is drawn so,
+// by one program made for all of them. Where the lists name different
+// programs, or that program does not build, each pass draws on its own.
+void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
+  if (state.TakingInProgram != 0) glDeleteProgram(state.TakingInProgram);
+  state.TakingInProgram = 0;
+  state.Interfaces[ProgramCount] = ProgramInterface();
+  int lensProgram = -1, gradingProgram = -1;
+  std::vector<LensIntoGrading> pairs;
+  for (const int32_t list : {PassListA, PassListB, PassListC}) {
+    const LensIntoGrading pair = FindLensIntoGrading(list);
+    if (pair.lens < 0) continue;
+    const int lens = Passes[PassListStorage[pair.lens]].program, grading = Passes[PassListStorage[pair.grading]].program;
+    if (!pairs.empty() && (lens != lensProgram || grading != gradingProgram)) return;
+    lensProgram = lens;
+    gradingProgram = grading;
+    pairs.push_back(pair);
+  }
+  if (pairs.empty()) return;
+  const GLuint program = StartLensIntoGrading(lensProgram, gradingProgram, strings);
+  if (!ProgramLinked(program)) {
+    glDeleteProgram(program);
+    return;
+  }
+  state.TakingInProgram = program;
+  for (const LensIntoGrading& pair : pairs) {
+    PlannedEntry& lens = state.plan[pair.lens];
+    PlannedEntry& grading = state.plan[pair.grading];
+    // The lens pass's input as the plan already has it read.
+    int input = PassInputLists[PassListStorage[pair.lens]].textures[0];
+    if (input == lens.swapFrom) input = lens.swapTo;
+    lens.leftOut = true;
+    grading.takesIn = pair.grading - pair.lens;
+    grading.swapFrom = PassInputLists[PassListStorage[pair.grading]].textures[0];
+    grading.swapTo = input;
+  }
+}
+
 }  // namespace
 
 bool WorldNeverReflects(int program, const char* const* strings) {
@@ -150,6 +189,7 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   if (DofFocusFixed()) {
     for (const int32_t list : {PassListA, PassListB, PassListC}) PlanDepthOfFieldOut(state, FindDepthOfField(list));
   }
+  PlanLensIntoGrading(state, strings);
   for (const int32_t list : {PassListA, PassListB, PassListC}) {
     const ReflectionChain chain = FindReflectionChain(list);
     if (chain.gbuffer < 0) continue;
@@ -171,7 +211,8 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-  glUseProgram(GLuint(program));
+  // The program bound before may have been the plan's own, deleted above.
+  glUseProgram(glIsProgram(GLuint(program)) ? GLuint(program) : 0);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }

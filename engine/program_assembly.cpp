@@ -63,31 +63,57 @@ std::string RecipeSettings(int program) {
   return dof && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
 }
 
-}  // namespace
+// Splits the first piece after its #version line, which must stay first,
+// and puts `settings` (#define lines) between the two parts.
+void InsertSettings(std::vector<RecipePiece>& pieces, const std::string& settings) {
+  if (settings.empty()) return;
+  RecipePiece& first = pieces[0];
+  const size_t lineEnd = first.text.find('\n') + 1;
+  const RecipePiece rest = {first.text.substr(lineEnd), first.fragment, 2};
+  first.text.resize(lineEnd);
+  pieces.insert(pieces.begin() + 1, {{settings, -1, 1}, rest});
+}
 
-std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
+std::vector<RecipePiece> FragmentPieces(int program, const char* const* strings) {
   const ProgramRecipe& recipe = ProgramRecipes[program];
   std::vector<RecipePiece> pieces;
   for (int i = 0; i < recipe.count; ++i) {
     const int32_t fragment = SourceRecipe[recipe.first + i];
     pieces.push_back({strings[fragment], fragment, 1});
   }
-  const std::string settings = RecipeSettings(program);
-  if (!settings.empty()) {
-    // The first fragment opens with its #version line, which must stay first.
-    RecipePiece& first = pieces[0];
-    const size_t lineEnd = first.text.find('\n') + 1;
-    const RecipePiece rest = {first.text.substr(lineEnd), first.fragment, 2};
-    first.text.resize(lineEnd);
-    pieces.insert(pieces.begin() + 1, {{settings, -1, 1}, rest});
-  }
   return pieces;
 }
 
+std::vector<std::string> Texts(std::vector<RecipePiece> pieces) {
+  std::vector<std::string> texts;
+  for (RecipePiece& piece : pieces) texts.push_back(std::move(piece.text));
+  return texts;
+}
+
+}  // namespace
+
+std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
+  std::vector<RecipePiece> pieces = FragmentPieces(program, strings);
+  InsertSettings(pieces, RecipeSettings(program));
+  return pieces;
+}
+
+std::vector<RecipePiece> LensIntoGradingPieces(int lens, int grading, const char* const* strings) {
+  std::vector<RecipePiece> pieces = FragmentPieces(grading, strings);
+  InsertSettings(pieces, RecipeSettings(grading) + "#define LENS_IN_GRADING\n");
+  const std::string text = strings[SourceRecipe[ProgramRecipes[lens].first]];
+  const size_t lineEnd = text.find('\n') + 1;
+  pieces.insert(pieces.end() - 1, {text.substr(lineEnd), SourceRecipe[ProgramRecipes[lens].first], 2});
+  return pieces;
+}
+
+GLuint StartLensIntoGrading(int lens, int grading, const char* const* strings) {
+  return StartProgram(Texts(LensIntoGradingPieces(lens, grading, strings)),
+                      NonRepeatingInputUnits(lens) | NonRepeatingInputUnits(grading));
+}
+
 std::vector<std::string> RecipeSources(int program, const char* const* strings) {
-  std::vector<std::string> sources;
-  for (RecipePiece& piece : RecipePieces(program, strings)) sources.push_back(std::move(piece.text));
-  return sources;
+  return Texts(RecipePieces(program, strings));
 }
 
 std::vector<std::string> RecipeSources(int program) { return RecipeSources(program, StringTable); }

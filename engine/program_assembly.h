@@ -25,6 +25,12 @@ struct RecipePiece {
 std::vector<RecipePiece> RecipePieces(int program, const char* const* strings);
 std::vector<std::string> RecipeSources(int program, const char* const* strings);
 std::vector<std::string> RecipeSources(int program);
+// The one program that draws a lens pass and the grading after it (see
+// LensIntoGrading in graph/pass_plan.h): recipe `grading` with
+// LENS_IN_GRADING defined and the text of recipe `lens` (one fragment), its
+// #version line dropped, placed before the grading's main.
+std::vector<RecipePiece> LensIntoGradingPieces(int lens, int grading, const char* const* strings);
+GLuint StartLensIntoGrading(int lens, int grading, const char* const* strings);
 
 // Starts compiling recipe `program` from `strings`, in this build's dialect,
 // and returns at once where the driver compiles in the background.

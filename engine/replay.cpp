@@ -56,6 +56,7 @@ void RestoreLoadedState(RenderState& state) {
   for (int k = 0; k < ProgramCount; ++k) {
     if (DrawsPerFrame(k)) ResetUniforms(state.Programs[k]);
   }
+  if (state.TakingInProgram != 0) ResetUniforms(state.TakingInProgram);
   for (int unit = 0; unit < MaxPassInputs; ++unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, state.LoadedUnitTextures[unit]);

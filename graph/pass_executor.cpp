@@ -37,12 +37,15 @@ void UploadVector(GLint location, int components, const float* values) {
 
 const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uV", "uFrustum"};
 
-// What is known of the program in slot `k`, emptied when the slot holds a
-// new program.
-ProgramInterface& InterfaceOf(RenderState& state, int k) {
-  ProgramInterface& known = state.Interfaces[k];
-  if (known.program != state.Programs[k]) {
-    known.program = state.Programs[k];
+// What is known of the program that the entry draws with, emptied when its
+// slot holds a new program: the recipe of its pass, or the plan's program
+// when the entry takes another in.
+ProgramInterface& InterfaceOf(RenderState& state, int pass, const PlannedEntry& planned) {
+  const bool takingIn = planned.takesIn >= 0;
+  ProgramInterface& known = state.Interfaces[takingIn ? ProgramCount : Passes[pass].program];
+  const GLuint program = takingIn ? state.TakingInProgram : state.Programs[Passes[pass].program];
+  if (known.program != program) {
+    known.program = program;
     std::fill(std::begin(known.fixed), std::end(known.fixed), UnknownLocation);
     std::fill(std::begin(known.images), std::end(known.images), UnknownLocation);
     std::fill(std::begin(known.named), std::end(known.named), UnknownLocation);
@@ -99,11 +102,12 @@ void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
 
 // The unit that `pass` may read through the state's clamp-to-edge sampler
 // now, by the value its program holds of the bounding uniform; -1 for none.
+// An entry that takes a pass in reads that pass's input on the same unit.
 // Where the targets already clamp to the edge (WebGL2) there is no gain.
-int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass) {
+int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass, int takenIn) {
   if (state.EdgeSampler == 0 || NonRepeatingWrap == GL_CLAMP_TO_EDGE) return -1;
   for (const EdgeClampedInput& input : EdgeClampedInputs) {
-    if (input.pass != pass) continue;
+    if (input.pass != pass && input.pass != takenIn) continue;
     const GLint location = Named(known, input.bound);
     if (location < 0) return -1;
     GLfloat value = 0;
@@ -182,9 +186,9 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     const PlannedEntry& planned = state.plan[start + n];
     if (SkipPass(target, mode) || planned.leftOut) continue;
 
-    glUseProgram(state.Programs[Passes[pass].program]);
+    ProgramInterface& known = InterfaceOf(state, pass, planned);
+    glUseProgram(known.program);
     const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
-    ProgramInterface& known = InterfaceOf(state, Passes[pass].program);
     if (mode != FrameMode::UniformsOnly) {
       glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
       if (target != 0) SetDrawBuffers(known, target);
@@ -195,7 +199,8 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.
     if (mode == FrameMode::UniformsOnly || size.width == 0 || size.height == 0) continue;
-    const int edgeClamped = EdgeClampedUnit(state, known, pass);
+    const int takenIn = planned.takesIn >= 0 ? PassListStorage[start + n - planned.takesIn] : -1;
+    const int edgeClamped = EdgeClampedUnit(state, known, pass, takenIn);
     if (edgeClamped >= 0) glBindSampler(GLuint(edgeClamped), state.EdgeSampler);
     if (profiler) BeginProfiledPass(*profiler, pass);
     if (planned.scissorDivisor > 0) {

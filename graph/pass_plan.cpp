@@ -28,7 +28,35 @@ bool IsDepthOfFieldPass(int pass) {
   return false;
 }
 
+// The last fragment of the recipe that `pass` draws with.
+int32_t MainFragment(int pass) {
+  const ProgramRecipe& recipe = ProgramRecipes[Passes[pass].program];
+  return SourceRecipe[recipe.first + recipe.count - 1];
+}
+
 }  // namespace
+
+LensIntoGrading FindLensIntoGrading(int32_t list) {
+  const int32_t start = PassListOrigin + list;
+  const int32_t end = start + PassListStorage[start - 1];
+  for (int32_t e = start + 1; e < end; ++e) {
+    const int lens = PassListStorage[e - 1], grading = PassListStorage[e];
+    if (MainFragment(grading) != GradeFragment || ProgramRecipes[Passes[lens].program].count != 1 ||
+        MainFragment(lens) != LensEffectsFragment)
+      continue;
+    const int target = Passes[lens].target;
+    const RenderTarget& drawn = RenderTargets[target];
+    const int image = TextureIndex(target, 0);
+    if (target == 0 || drawn.width != 0 || drawn.divisor != 1 || drawn.isStatic) return {};
+    if (Passes[grading].target != 0 || PassInputLists[lens].count != 1 || PassInputLists[grading].count != 1 ||
+        PassInputLists[grading].textures[0] != image)
+      return {};
+    for (int32_t later = e + 1; later < end; ++later)
+      if (Reads(PassListStorage[later], image)) return {};
+    return {e - 1, e};
+  }
+  return {};
+}
 
 DepthOfFieldRun FindDepthOfField(int32_t list) {
   DepthOfFieldRun run;
@@ -102,6 +130,12 @@ bool PlanDependsOn(int program) {
     if (chain.gbuffer < 0) continue;
     if (Passes[PassListStorage[chain.gbuffer]].program == program) return true;
     if (Passes[PassListStorage[chain.composite]].program == program) return true;
+  }
+  for (const int32_t list : {PassListA, PassListB, PassListC}) {
+    const LensIntoGrading pair = FindLensIntoGrading(list);
+    if (pair.lens < 0) continue;
+    if (Passes[PassListStorage[pair.lens]].program == program) return true;
+    if (Passes[PassListStorage[pair.grading]].program == program) return true;
   }
   return false;
 }

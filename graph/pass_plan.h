@@ -35,6 +35,10 @@ struct PlannedEntry {
   // Where the pass's input is texture swapFrom, it reads swapTo instead.
   int32_t swapFrom = -1;
   int32_t swapTo = -1;
+  // Not -1: this entry also does the work of the entry `takesIn` entries
+  // before it (which is left out), drawing with the state's TakingInProgram
+  // and reading that entry's input in place of its output.
+  int32_t takesIn = -1;
 };
 
 // How much of a target side `side` a planned entry draws: the texels the
@@ -58,6 +62,15 @@ struct DepthOfFieldRun {
   bool redrawn = false;  // `end` is an entry that draws over the output
 };
 DepthOfFieldRun FindDepthOfField(int32_t list);
+
+// A pass list's lens pass and the grading right after it that reads its
+// image, when the two can be drawn as one: the lens pass reads one image,
+// draws one screen-sized image that no later entry reads, and the grading
+// draws the screen. Both -1 otherwise.
+struct LensIntoGrading {
+  int32_t lens = -1, grading = -1;
+};
+LensIntoGrading FindLensIntoGrading(int32_t list);
 
 // Indices into PassListStorage of one list's reflection chain.
 struct ReflectionChain {
@@ -84,5 +97,5 @@ int BlurReach(int pass, float blurBound);
 int ChainMargin(const ReflectionChain& chain, float blurBound);
 
 // True when the plan depends on recipe `program`: some chain's G-buffer or
-// composite pass draws with it.
+// composite pass draws with it, or some list's lens or grading pass.
 bool PlanDependsOn(int program);

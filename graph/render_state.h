@@ -35,7 +35,11 @@ struct RenderState {
   GLuint ScreenFramebuffer = 0;
 
   GLuint Programs[ProgramCount] = {};
-  ProgramInterface Interfaces[ProgramCount] = {};
+  // The plan's own program, which draws a list's lens pass and its grading
+  // at once (see LensIntoGrading in pass_plan.h); 0 when the plan has none.
+  // Its interface is the last of Interfaces.
+  GLuint TakingInProgram = 0;
+  ProgramInterface Interfaces[ProgramCount + 1] = {};
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
   // When not 0, bound in place of a target's own texture on the units a

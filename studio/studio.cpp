@@ -338,7 +338,11 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
       ImGui::ProgressBar(share, ImVec2(barWidth, 0), label);
     }
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(PassNames[row.pass]);
+    if (row.takesIn >= 0) {
+      ImGui::Text("%s, with %d %s", PassNames[row.pass], row.takesIn, PassNames[row.takesIn]);
+    } else {
+      ImGui::TextUnformatted(PassNames[row.pass]);
+    }
     ImGui::TableNextColumn();
     ImGui::Text("%d %s", row.program, row.programName.c_str());
     ImGui::TableNextColumn();

@@ -53,6 +53,7 @@ struct PassRow {
   bool post;                // post-processing (IsPostPass)
   bool leftOut = false;     // the plan leaves it out: what it would draw is zero (drawn is then false)
   int zeroInput = -1;       // the unit the plan reads as zero
+  int takesIn = -1;         // the pass, left out, whose work this one does too
 };
 // `plan`, when given, is the render state's (indexed like PassListStorage).
 std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,

@@ -2,8 +2,9 @@
 // which worlds the driver's compiler shows never reflect (World B today, and
 // no longer once one of its materials reflects or blurs); World A's chain
 // scissored to what its composite reads; the depth of field's copies left
-// out; frames drawn as planned are the
-// frames drawn in full, to the byte; and a reload of a world re-plans it.
+// out; the lens pass drawn by the grading; frames drawn as planned are the
+// frames drawn in full, to the byte; and a reload of a world or of the lens
+// re-plans it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +75,7 @@ TEST(PassPlan, EachListsReflectionChainIsItsTracerTheFourBlursAndTheComposite) {
     EXPECT_EQ(chain.compositeUnit, 1);
     EXPECT_TRUE(PlanDependsOn(Passes[expected.gbuffer].program));
   }
-  EXPECT_FALSE(PlanDependsOn(Passes[45].program)) << "the grading plans nothing";
+  EXPECT_FALSE(PlanDependsOn(Passes[49].program)) << "the kaleidoscope plans nothing";
 }
 
 TEST(PassPlan, OnlyAWorldWithoutReflectingOrBlurredMaterialsNeverReflects) {
@@ -110,8 +111,8 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   // and 3 reach 7, 7, 10 and 10 texels.
   const int margin = 1 + 7 + 7 + 10 + 10;
   for (int32_t e = 0; e < PassListStorageSize; ++e) {
-    const bool depthOfField = PassAt(e) == 11 || PassAt(e) == 12;
-    EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || depthOfField) << "entry " << e;
+    const bool depthOfFieldOrLens = PassAt(e) == 11 || PassAt(e) == 12 || PassAt(e) == 44;
+    EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || depthOfFieldOrLens) << "entry " << e;
     EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
     const bool scissored = e >= a.tracer && e <= a.last;
     EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
@@ -124,6 +125,7 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   EXPECT_EQ(ScissorSide(state.plan[a.tracer], 40), 40) << "never more than the side";
   EXPECT_EQ(ScissorSide(state.plan[0], 1280), 1280) << "not scissored";
   glDeleteTextures(1, &state.ZeroTexture);
+  glDeleteProgram(state.TakingInProgram);
 }
 
 // With the focus settings absent from the string table, each list's depth of
@@ -161,6 +163,42 @@ TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeT
   for (int program : {4, 11, 12, 13}) EXPECT_EQ(RecipeSources(program).size(), size_t(ProgramRecipes[program].count)) << program;
   glDeleteTextures(1, &state.ZeroTexture);
   glDeleteSamplers(1, &state.EdgeSampler);
+  glDeleteProgram(state.TakingInProgram);
+}
+
+// Each list ends with the lens pass (44) and the grading (45), which reads
+// the lens's image at its own pixel and is the last to read it: the grading
+// is drawn by the plan's program, which makes the lens's colour itself from
+// the bloom composite's image (texture 6), and the lens pass is left out.
+TEST(PassPlan, TheGradingTakesTheLensPassIn) {
+  RenderState state;
+  PlanPassLists(state, StringTable);
+  ASSERT_NE(state.TakingInProgram, 0u);
+  for (const int32_t list : {PassListA, PassListB, PassListC}) {
+    const LensIntoGrading pair = FindLensIntoGrading(list);
+    ASSERT_GE(pair.lens, 0) << "list " << list;
+    EXPECT_EQ(PassAt(pair.lens), 44);
+    EXPECT_EQ(PassAt(pair.grading), 45);
+    EXPECT_TRUE(state.plan[pair.lens].leftOut);
+    EXPECT_EQ(state.plan[pair.grading].takesIn, 1);
+    EXPECT_EQ(state.plan[pair.grading].swapFrom, 3);
+    EXPECT_EQ(state.plan[pair.grading].swapTo, 6);
+  }
+  EXPECT_TRUE(PlanDependsOn(Passes[44].program));
+  EXPECT_TRUE(PlanDependsOn(Passes[45].program));
+  const std::vector<RecipePiece> pieces = LensIntoGradingPieces(Passes[44].program, Passes[45].program, StringTable);
+  // The header's #version line, the setting, the rest of the header, the
+  // lens without its #version line, the grading's main.
+  ASSERT_EQ(pieces.size(), size_t(5));
+  EXPECT_EQ(pieces[0].text.rfind("#version", 0), size_t(0));
+  EXPECT_EQ(pieces[1].text, "#define LENS_IN_GRADING\n");
+  EXPECT_EQ(pieces[3].fragment, LensEffectsFragment);
+  EXPECT_NE(pieces[3].text.rfind("#version", 0), size_t(0));
+  EXPECT_EQ(pieces[3].firstLine, 2);
+  EXPECT_EQ(pieces[4].fragment, GradeFragment);
+  glDeleteTextures(1, &state.ZeroTexture);
+  glDeleteSamplers(1, &state.EdgeSampler);
+  glDeleteProgram(state.TakingInProgram);
 }
 
 TEST(PassPlan, FramesDrawnAsPlannedAreTheFullFramesToTheByte) {
@@ -218,4 +256,46 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   EXPECT_EQ(state.plan[doorTracer].scissorMargin, 1 + 49 + 49 + 73 + 73) << "was " << margin;
   KeepRebuild(result);
   for (GLuint program : state.Programs) glDeleteProgram(program);
+  glDeleteProgram(state.TakingInProgram);
+}
+
+// A saved lens changes the frame the grading draws with it, exactly as the
+// two passes drawn apart would; a lens that builds alone but not inside the
+// grading (here a name the grading also defines) is drawn apart.
+TEST(PassPlan, ASavedLensIsDrawnByTheGradingOrApartWhenTheTwoDoNotBuildTogether) {
+  ShaderCopy copy;
+  ShaderFolder folder;
+  Engine engine;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  RenderState& state = engine.render;
+  ASSERT_EQ(OpenShaderFolder(copy.dir, folder), "");
+  EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
+  const LensIntoGrading pair = FindLensIntoGrading(PassListC);
+  ASSERT_EQ(state.plan[pair.grading].takesIn, 1);
+  const float beat = BeatDrawing(PassListC);
+  const std::vector<uint8_t> before = Frame(state, beat);
+
+  const char* lens = "post/LensEffectsProgram.glsl";
+  const struct {
+    const char *from, *to;
+    bool together;
+  } edits[] = {
+      {"VignetteScale = 2.19", "VignetteScale = 9.0", true},
+      {"// Exact signed distance", "vec3 ACESFilm(vec3 x) { return x; }\n// Exact signed distance", false},
+  };
+  for (const auto& edit : edits) {
+    copy.Write(lens, Replaced(copy.Read(lens), edit.from, edit.to));
+    ReloadResult result = ReloadChangedShaders(folder, state);
+    ASSERT_EQ(result.replacedCount, 1) << edit.to;
+    KeepRebuild(result);
+    EXPECT_EQ(state.plan[pair.lens].leftOut, edit.together) << edit.to;
+    EXPECT_EQ(state.plan[pair.grading].takesIn, edit.together ? 1 : -1) << edit.to;
+    const std::vector<uint8_t> planned = Frame(state, beat);
+    PlannedEntry kept[PassListStorageSize];
+    std::copy(std::begin(state.plan), std::end(state.plan), kept);
+    for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
+    EXPECT_TRUE(Frame(state, beat) == planned) << edit.to;
+    EXPECT_FALSE(planned == before) << "the stronger vignette shows";
+    std::copy(std::begin(kept), std::end(kept), state.plan);
+  }
 }

@@ -199,7 +199,7 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
   }
 }
 
-TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
+TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutReadsAsZeroAndTakesIn) {
   // A World B scene with its reflection chain planned out, as loading
   // plans it where the world reflects nothing.
   int32_t scene = 0;
@@ -212,6 +212,11 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
   while (PassListStorage[downsample] != 13) ++downsample;
   plan[downsample].swapFrom = 3;
   plan[downsample].swapTo = 7;
+  // The lens pass drawn by the grading after it.
+  int32_t grading = downsample;
+  while (PassListStorage[grading] != 45) ++grading;
+  plan[grading - 1].leftOut = true;
+  plan[grading].takesIn = 1;
 
   std::set<int> leftOut, notDrawn;
   for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72, plan)) {
@@ -221,9 +226,10 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
     if (row.pass == 13) {
       EXPECT_EQ(row.inputs, std::vector<int>({7})) << "the swapped input";
     }
+    EXPECT_EQ(row.takesIn, row.pass == 45 ? 44 : -1) << "pass " << row.pass;
   }
-  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7}));
-  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7}));
+  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7, 44}));
+  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7, 44}));
   for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72)) EXPECT_FALSE(row.leftOut);
 }
 
