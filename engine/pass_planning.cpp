@@ -1,6 +1,7 @@
 #include "engine/pass_planning.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/program_assembly.h"
@@ -142,6 +143,51 @@ void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
   }
 }
 
+// What an entry that reads texture `read` reads once the images of
+// textures a and b have changed places.
+int Exchanged(int read, int a, int b) { return read == a ? b : read == b ? a : read; }
+
+// The list's copy left out, its reader reading the copy's source and drawing
+// into the copy's target, and the entries drawn after it reading the two
+// images where they now are. Not done when one of those entries draws into
+// either target, or would read more than its one swap can move.
+void PlanCopyOut(RenderState& state, const CopyBeforeReader& pair, int32_t list) {
+  if (pair.copy < 0) return;
+  PlannedEntry& reader = state.plan[pair.reader];
+  if (state.plan[pair.copy].leftOut || reader.leftOut || reader.swapFrom >= 0 || reader.takesIn >= 0 ||
+      reader.drawInto >= 0)
+    return;
+  const int from = TargetOfTexture(pair.source), into = TargetOfTexture(pair.copied);
+  const int32_t end = PassListOrigin + list + PassListStorage[PassListOrigin + list - 1];
+  std::vector<std::pair<int32_t, PlannedEntry>> later;
+  for (int32_t e = pair.reader + 1; e < end; ++e) {
+    PlannedEntry entry = state.plan[e];
+    const int pass = PassListStorage[e];
+    if (entry.leftOut) continue;
+    const int drawn = DrawnTarget(pass, entry);
+    if (drawn == from || drawn == into) return;
+    int swapFrom = -1, swapTo = -1;
+    const PassInputs& inputs = PassInputLists[pass];
+    for (int i = 0; i < inputs.count; ++i) {
+      const int texture = inputs.textures[i];
+      if (i == entry.zeroInputUnit) continue;
+      const int read = Exchanged(texture == entry.swapFrom ? entry.swapTo : texture, pair.source, pair.copied);
+      if (read == texture) continue;
+      if (swapFrom >= 0 && (swapFrom != texture || swapTo != read)) return;
+      swapFrom = texture;
+      swapTo = read;
+    }
+    entry.swapFrom = swapFrom;
+    entry.swapTo = swapTo;
+    later.push_back({e, entry});
+  }
+  state.plan[pair.copy].leftOut = true;
+  reader.swapFrom = pair.copied;
+  reader.swapTo = pair.source;
+  reader.drawInto = into;
+  for (const auto& [e, entry] : later) state.plan[e] = entry;
+}
+
 }  // namespace
 
 bool WorldNeverReflects(int program, const char* const* strings) {
@@ -190,6 +236,7 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
     for (const int32_t list : {PassListA, PassListB, PassListC}) PlanDepthOfFieldOut(state, FindDepthOfField(list));
   }
   PlanLensIntoGrading(state, strings);
+  for (const int32_t list : {PassListA, PassListB, PassListC}) PlanCopyOut(state, FindCopyBeforeReader(list), list);
   for (const int32_t list : {PassListA, PassListB, PassListC}) {
     const ReflectionChain chain = FindReflectionChain(list);
     if (chain.gbuffer < 0) continue;

@@ -182,8 +182,8 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   const int32_t passCount = PassListStorage[start - 1];
   for (int32_t n = 0; n < passCount; ++n) {
     const int pass = PassListStorage[start + n];
-    const int target = Passes[pass].target;
     const PlannedEntry& planned = state.plan[start + n];
+    const int target = DrawnTarget(pass, planned);
     if (SkipPass(target, mode) || planned.leftOut) continue;
 
     ProgramInterface& known = InterfaceOf(state, pass, planned);

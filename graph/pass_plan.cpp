@@ -36,6 +36,32 @@ int32_t MainFragment(int pass) {
 
 }  // namespace
 
+int DrawnTarget(int pass, const PlannedEntry& entry) {
+  return entry.drawInto >= 0 ? entry.drawInto : Passes[pass].target;
+}
+
+CopyBeforeReader FindCopyBeforeReader(int32_t list) {
+  const int32_t start = PassListOrigin + list;
+  const int32_t end = start + PassListStorage[start - 1];
+  for (int32_t e = start + 1; e < end; ++e) {
+    const int copy = PassListStorage[e - 1], reader = PassListStorage[e];
+    if (MainFragment(copy) != CopyFragment || PassInputLists[copy].count != 1) continue;
+    const int source = PassInputLists[copy].textures[0];
+    const int from = TargetOfTexture(source), into = Passes[copy].target;
+    if (from == 0 || into == 0 || source != TextureIndex(from, 0)) return {};
+    const RenderTarget &a = RenderTargets[from], &b = RenderTargets[into];
+    if (a.width != b.width || a.height != b.height || a.divisor != b.divisor || a.isStatic || b.isStatic ||
+        b.attachments < a.attachments)
+      return {};
+    const int copied = TextureIndex(into, 0);
+    if (Passes[reader].target != from || PassInputLists[reader].count != 1 ||
+        PassInputLists[reader].textures[0] != copied)
+      return {};
+    return {e - 1, e, source, copied};
+  }
+  return {};
+}
+
 LensIntoGrading FindLensIntoGrading(int32_t list) {
   const int32_t start = PassListOrigin + list;
   const int32_t end = start + PassListStorage[start - 1];

@@ -1,6 +1,7 @@
 // What loading may change about how the pass lists are drawn, without
 // changing a pixel of the picture: entries left out because what they draw
-// can be shown to be zero, and an input read as zero in their place.
+// can be shown to be zero, and an input read as zero in their place; copies
+// left out, their readers reading the image copied; two passes drawn as one.
 //
 // The reflection chain of a pass list is the tracer pass that reads the
 // G-buffer's reflection tint, the passes right after it that only move its
@@ -20,6 +21,13 @@
 // (scissored), and the pixels outside keep what they held. The blurs' reach
 // is bounded by the largest blur any material gives, also asked of the
 // compiler; without such a bound the chain is drawn whole.
+//
+// A copy pass followed by a pass that reads the copy and draws back into the
+// copy's source can be left out, the reader reading the source and drawing
+// into the copy's target (CopyBeforeReader). And the last pass, the grading,
+// reads its image at its own pixel alone: when that image is the lens pass's
+// and nothing else reads it, one program makes the lens's colour and grades
+// it at once (LensIntoGrading).
 #pragma once
 #include <cstdint>
 
@@ -39,7 +47,11 @@ struct PlannedEntry {
   // before it (which is left out), drawing with the state's TakingInProgram
   // and reading that entry's input in place of its output.
   int32_t takesIn = -1;
+  int32_t drawInto = -1;  // not -1: the target drawn in place of the pass's own
 };
+
+// The target that a planned entry of `pass` draws into.
+int DrawnTarget(int pass, const PlannedEntry& entry);
 
 // How much of a target side `side` a planned entry draws: the texels the
 // composite reads, 0 to ceil((side - 1) / divisor) with its bilinear
@@ -71,6 +83,20 @@ struct LensIntoGrading {
   int32_t lens = -1, grading = -1;
 };
 LensIntoGrading FindLensIntoGrading(int32_t list);
+
+// A pass list's copy pass (the copy program: its one input, every channel,
+// texel for texel) and the entry right after it, the reader, which reads
+// the copy alone and draws into the target the copy reads from, of the same
+// size. The reader may read the copy's input and draw into the copy's target
+// instead, and the copy be left out: from then on each of the two targets
+// holds the image the other would have held (the copy's target the reader's
+// image, the source target its own image, which the copy would have
+// repeated). All -1 when the list has no such pair.
+struct CopyBeforeReader {
+  int32_t copy = -1, reader = -1;
+  int32_t source = -1, copied = -1;  // the copy's input and output textures
+};
+CopyBeforeReader FindCopyBeforeReader(int32_t list);
 
 // Indices into PassListStorage of one list's reflection chain.
 struct ReflectionChain {

@@ -2,9 +2,9 @@
 // which worlds the driver's compiler shows never reflect (World B today, and
 // no longer once one of its materials reflects or blurs); World A's chain
 // scissored to what its composite reads; the depth of field's copies left
-// out; the lens pass drawn by the grading; frames drawn as planned are the
-// frames drawn in full, to the byte; and a reload of a world or of the lens
-// re-plans it.
+// out; World A's copy left out; the lens pass drawn by the grading; frames
+// drawn as planned are the frames drawn in full, to the byte; and a reload
+// of a world or of the lens re-plans it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,8 +111,8 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   // and 3 reach 7, 7, 10 and 10 texels.
   const int margin = 1 + 7 + 7 + 10 + 10;
   for (int32_t e = 0; e < PassListStorageSize; ++e) {
-    const bool depthOfFieldOrLens = PassAt(e) == 11 || PassAt(e) == 12 || PassAt(e) == 44;
-    EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || depthOfFieldOrLens) << "entry " << e;
+    const bool copyDepthOfFieldOrLens = PassAt(e) == 9 || PassAt(e) == 11 || PassAt(e) == 12 || PassAt(e) == 44;
+    EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || copyDepthOfFieldOrLens) << "entry " << e;
     EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
     const bool scissored = e >= a.tracer && e <= a.last;
     EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
@@ -156,7 +156,10 @@ TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeT
       for (int i = 0; i < PassInputLists[PassAt(e)].count; ++i)
         if (PassInputLists[PassAt(e)].textures[i] == 3) swapped.insert(PassAt(e));
     }
-    EXPECT_EQ(swapped, std::set<int>({13, 43})) << "list " << list;
+    // In list A the edge antialiasing draws into the main image itself (see
+    // the copy below), so the readers there read it where it always was.
+    const std::set<int> readers = list == PassListA ? std::set<int>() : std::set<int>({13, 43});
+    EXPECT_EQ(swapped, readers) << "list " << list;
   }
   const std::string fxaa = RecipeSources(7)[1];
   EXPECT_EQ(fxaa, "#define DOF_FOCUS_FIXED\n") << "the edge antialiasing clamps";
@@ -164,6 +167,51 @@ TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeT
   glDeleteTextures(1, &state.ZeroTexture);
   glDeleteSamplers(1, &state.EdgeSampler);
   glDeleteProgram(state.TakingInProgram);
+}
+
+// List A copies its reflection composite's image (texture 7) back into the
+// main image (3), which the edge antialiasing reads to draw into 7. Planned,
+// the copy is left out and the antialiasing reads 7 and draws into the main
+// image's target; no later entry reads either image apart from the grading,
+// which reads the bloom composite's image. The other lists have a
+// kaleidoscope, not a copy, in that place. With the lens drawn apart, its
+// pass draws into the main image's target after that: the copy stays.
+TEST(PassPlan, ListAsCopyIsLeftOutAndTheEdgeAntialiasingDrawsTheMainImage) {
+  const CopyBeforeReader pair = FindCopyBeforeReader(PassListA);
+  ASSERT_GE(pair.copy, 0);
+  EXPECT_EQ(PassAt(pair.copy), 9);
+  EXPECT_EQ(PassAt(pair.reader), 10);
+  EXPECT_EQ(pair.source, 7);
+  EXPECT_EQ(pair.copied, 3);
+  EXPECT_LT(FindCopyBeforeReader(PassListB).copy, 0);
+  EXPECT_LT(FindCopyBeforeReader(PassListC).copy, 0);
+
+  const char* strings[StringCount];
+  for (int i = 0; i < StringCount; ++i) strings[i] = StringTable[i];
+  const std::string apart = std::string("vec3 ACESFilm(vec3 x) { return x; }\n") + StringTable[LensEffectsFragment];
+  for (const bool together : {true, false}) {
+    RenderState state;
+    strings[LensEffectsFragment] = together ? StringTable[LensEffectsFragment] : apart.c_str();
+    PlanPassLists(state, strings);
+    ASSERT_EQ(state.TakingInProgram != 0, together);
+    EXPECT_EQ(state.plan[pair.copy].leftOut, together);
+    const PlannedEntry& reader = state.plan[pair.reader];
+    EXPECT_EQ(reader.drawInto, together ? 4 : -1);
+    EXPECT_EQ(reader.swapFrom, together ? 3 : -1);
+    EXPECT_EQ(reader.swapTo, together ? 7 : -1);
+    const int32_t end = PassListOrigin + PassListA + PassListStorage[PassListOrigin + PassListA - 1];
+    for (int32_t e = pair.reader + 1; e < end; ++e) {
+      if (state.plan[e].leftOut || state.plan[e].swapFrom < 0) continue;
+      if (together) {
+        EXPECT_EQ(PassAt(e), 45) << "only the grading reads elsewhere";
+      } else {
+        EXPECT_EQ(state.plan[e].swapTo, 7) << "the depth of field's readers, pass " << PassAt(e);
+      }
+    }
+    glDeleteTextures(1, &state.ZeroTexture);
+    glDeleteSamplers(1, &state.EdgeSampler);
+    glDeleteProgram(state.TakingInProgram);
+  }
 }
 
 // Each list ends with the lens pass (44) and the grading (45), which reads
@@ -272,8 +320,8 @@ TEST(PassPlan, ASavedLensIsDrawnByTheGradingOrApartWhenTheTwoDoNotBuildTogether)
   EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
   const LensIntoGrading pair = FindLensIntoGrading(PassListC);
   ASSERT_EQ(state.plan[pair.grading].takesIn, 1);
-  const float beat = BeatDrawing(PassListC);
-  const std::vector<uint8_t> before = Frame(state, beat);
+  const float beats[] = {BeatDrawing(PassListC), BeatDrawing(PassListA)};
+  const std::vector<uint8_t> before = Frame(state, beats[0]);
 
   const char* lens = "post/LensEffectsProgram.glsl";
   const struct {
@@ -290,12 +338,16 @@ TEST(PassPlan, ASavedLensIsDrawnByTheGradingOrApartWhenTheTwoDoNotBuildTogether)
     KeepRebuild(result);
     EXPECT_EQ(state.plan[pair.lens].leftOut, edit.together) << edit.to;
     EXPECT_EQ(state.plan[pair.grading].takesIn, edit.together ? 1 : -1) << edit.to;
-    const std::vector<uint8_t> planned = Frame(state, beat);
-    PlannedEntry kept[PassListStorageSize];
-    std::copy(std::begin(state.plan), std::end(state.plan), kept);
-    for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
-    EXPECT_TRUE(Frame(state, beat) == planned) << edit.to;
-    EXPECT_FALSE(planned == before) << "the stronger vignette shows";
-    std::copy(std::begin(kept), std::end(kept), state.plan);
+    for (const float beat : beats) {
+      const std::vector<uint8_t> planned = Frame(state, beat);
+      PlannedEntry kept[PassListStorageSize];
+      std::copy(std::begin(state.plan), std::end(state.plan), kept);
+      for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
+      EXPECT_TRUE(Frame(state, beat) == planned) << edit.to << " at beat " << beat;
+      if (beat == beats[0]) {
+        EXPECT_FALSE(planned == before) << "the stronger vignette shows";
+      }
+      std::copy(std::begin(kept), std::end(kept), state.plan);
+    }
   }
 }
