@@ -59,7 +59,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                      "While playing, render smaller when it must to hold this many frames per second, scaled up to "
                      "--size (default 30; 0 always renders at --size)");
   auto* profileOption = app.add_flag("--profile", options.profile,
-                                     "Time every pass on the GPU and the host per frame; print a table at exit");
+                                     "Time every pass on the GPU and the host per frame; print a table at exit, "
+                                     "and a playing run's pace");
   auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
   auto* musicOption = app.add_option("--music", options.music, std::string("The music file (default ") + ProductionMusic + " in the working folder)");
   std::string clock;

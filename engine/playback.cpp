@@ -86,6 +86,8 @@ double AdvancePlayback(Playback& playback) {
   }
   if (jumped || MusicShouldPlay(playback) != playback.musicPlaying) FollowWithMusic(playback, beat);
   playback.beat = beat;
+  const RenderState& render = playback.engine->render;
+  if (playback.pace) playback.pace->push_back({nowMs, beat, render.ScreenWidth, render.ScreenHeight});
   return beat;
 }
 

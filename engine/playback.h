@@ -12,6 +12,7 @@
 // PlayFrameAt. Keys move `transport` in between (transport.h).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/governor.h"
 #include "engine/transport.h"
@@ -28,6 +29,15 @@ struct TickClock {
   double ms = 0;
 };
 double ReadTickClock(TickClock& clock);
+
+// One played frame, as the pace report sees it: when it began by the
+// playback clock, the beat it showed and the size its passes rendered at.
+// It lasted until the next one began.
+struct PacedFrame {
+  double startMs;
+  double beat;
+  int width, height;
+};
 
 struct Playback {
   Engine* engine = nullptr;
@@ -54,6 +64,9 @@ struct Playback {
   bool musicPlaying = false;  // as last told
   double beat = 0;            // the beat AdvancePlayback last gave
   double frameStartMs = -1;   // when the last frame began; -1: not timed
+  // When not null, every frame AdvancePlayback begins is noted here
+  // (--profile's pace report).
+  std::vector<PacedFrame>* pace = nullptr;
 };
 
 // The clock's milliseconds now.

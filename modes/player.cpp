@@ -104,12 +104,18 @@ bool OpenPlayer(const Options& options, Player& player) {
   player.playback.music = SampleChannel(sample);
   player.playback.musicMovesClock = MusicMovesClock(player, options);
   player.playback.governor = StartGovernor(options.frameRate);
+  if (options.profile) player.playback.pace = &player.pace;
   return true;
 }
 
 void ClosePlayer(const Player& player, const Options& options) {
   const Engine& engine = *player.playback.engine;
-  ExitProcess(engine.window, ReportWhenAsked(engine.render, options) ? 0 : 1);
+  const bool reported = ReportWhenAsked(engine.render, options);
+  if (player.playback.pace) {
+    PrintPace(SummarizePace(player.pace, *engine.render.timeline, options.frameRate), options.frameRate, stdout);
+    std::fflush(stdout);
+  }
+  ExitProcess(engine.window, reported ? 0 : 1);
 }
 
 int RunPlayer(const Options& options) {

@@ -4,6 +4,7 @@
 // pressed. Development mode opens and closes the same way.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/playback.h"
 
@@ -20,12 +21,15 @@ struct Player {
   // Its engine and music set, and whether the music moves the clock
   // (--clock audio: said once on stderr when it cannot); not started.
   Playback playback;
+  // The frames played, noted for the pace report when --profile asks.
+  std::vector<PacedFrame> pace;
 };
 // Audio, the window and its context, and the loading screen with all it
 // covers. False, once the cause is on stderr and the music is let go, when
 // the demo cannot start.
 bool OpenPlayer(const Options& options, Player& player);
-// Ends a playing mode: the profile report when asked for, then the process.
+// Ends a playing mode: the profile and pace reports when asked for, then
+// the process.
 [[noreturn]] void ClosePlayer(const Player& player, const Options& options);
 
 // True for a GL_RENDERER string of a renderer that runs on the CPU, where

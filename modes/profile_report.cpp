@@ -20,11 +20,11 @@ std::string GroupName(const Timeline& timeline, int group) {
 }
 
 // "1280x720", or "192x108 to 1280x720" where playing rendered smaller.
-std::string SizesText(const FrameGroupStats& group) {
+std::string SizesText(int smallestWidth, int smallestHeight, int largestWidth, int largestHeight) {
   const auto size = [](int width, int height) { return std::to_string(width) + "x" + std::to_string(height); };
-  const std::string largest = size(group.largestWidth, group.largestHeight);
-  if (group.smallestWidth == group.largestWidth && group.smallestHeight == group.largestHeight) return largest;
-  return size(group.smallestWidth, group.smallestHeight) + " to " + largest;
+  const std::string largest = size(largestWidth, largestHeight);
+  if (smallestWidth == largestWidth && smallestHeight == largestHeight) return largest;
+  return size(smallestWidth, smallestHeight) + " to " + largest;
 }
 
 double Share(double partMs, double wholeMs) { return wholeMs > 0 ? 100.0 * partMs / wholeMs : 0; }
@@ -38,7 +38,8 @@ void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::F
     if (group.gpu.count == 0) continue;
     const double frameMs = group.gpu.MeanMs();
     std::fprintf(out, "\n%s: %lld frames at %s, GPU %.3f mean, %.3f worst; host CPU %.3f mean, %.3f worst (%.2f%%)\n",
-                 GroupName(timeline, int(g)).c_str(), static_cast<long long>(group.gpu.count), SizesText(group).c_str(),
+                 GroupName(timeline, int(g)).c_str(), static_cast<long long>(group.gpu.count),
+                 SizesText(group.smallestWidth, group.smallestHeight, group.largestWidth, group.largestHeight).c_str(),
                  frameMs, group.gpu.worstMs, group.hostCpu.MeanMs(), group.hostCpu.worstMs,
                  Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
     std::fprintf(out, "  %-38s %-34s %-22s %10s %10s %7s\n", "pass", "program", "target", "mean", "worst", "share");
@@ -93,6 +94,60 @@ bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std:
         return true;
       },
       error);
+}
+
+PaceSummary SummarizePace(const std::vector<PacedFrame>& frames, const Timeline& timeline, int frameRate) {
+  PaceSummary pace;
+  pace.scenes.resize(size_t(timeline.sceneCount));
+  if (frameRate > 0) pace.late = 0;
+  const double lateMs = frameRate > 0 ? 2000.0 / frameRate : 0;
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    const PacedFrame& frame = frames[i];
+    const double ms = frames[i + 1].startMs - frame.startMs;
+    pace.frames += 1;
+    pace.ms += ms;
+    if (frame.startMs - frames[0].startMs >= 1000) {
+      if (frameRate > 0 && ms > lateMs) pace.late += 1;
+      if (ms > pace.longestMs) {
+        pace.longestMs = ms;
+        pace.longestBeat = frame.beat;
+      }
+    }
+    const int32_t scene = FindScene(timeline, float(frame.beat)).scene;
+    if (scene < 0) continue;
+    ScenePace& row = pace.scenes[size_t(scene)];
+    const bool first = row.frames == 0;
+    row.frames += 1;
+    row.ms += ms;
+    if (ms > row.longestMs) row.longestMs = ms;
+    if (first || frame.width * frame.height < row.smallestWidth * row.smallestHeight) {
+      row.smallestWidth = frame.width;
+      row.smallestHeight = frame.height;
+    }
+    if (first || frame.width * frame.height > row.largestWidth * row.largestHeight) {
+      row.largestWidth = frame.width;
+      row.largestHeight = frame.height;
+    }
+  }
+  return pace;
+}
+
+void PrintPace(const PaceSummary& pace, int frameRate, std::FILE* out) {
+  const auto rate = [](int frames, double ms) { return ms > 0 ? 1000.0 * frames / ms : 0.0; };
+  std::fprintf(out, "\npace: %d frames in %.1f s, %.1f frames a second", pace.frames, pace.ms / 1000,
+               rate(pace.frames, pace.ms));
+  if (pace.late >= 0) {
+    std::fprintf(out, "; after the first second, %d frames over two frame times of %d a second (%.1f ms)", pace.late,
+                 frameRate, 2000.0 / frameRate);
+  }
+  if (pace.longestMs > 0) std::fprintf(out, "; the longest %.1f ms, at beat %.1f", pace.longestMs, pace.longestBeat);
+  std::fprintf(out, "\n  %5s %7s %14s %12s  %s\n", "scene", "frames", "frames a sec", "longest ms", "rendered at");
+  for (size_t scene = 0; scene < pace.scenes.size(); ++scene) {
+    const ScenePace& row = pace.scenes[scene];
+    if (row.frames == 0) continue;
+    std::fprintf(out, "  %5zu %7d %14.1f %12.1f  %s\n", scene, row.frames, rate(row.frames, row.ms), row.longestMs,
+                 SizesText(row.smallestWidth, row.smallestHeight, row.largestWidth, row.largestHeight).c_str());
+  }
 }
 
 void ProfileWhenAsked(RenderState& render, const Options& options) {
