@@ -174,8 +174,10 @@ const PassConstants PassConstantLists[PassCount] = {
 #undef BLOOM_BLURS
 
 // Loading may leave passes of a list out (graph/pass_plan.h): a world's
-// reflection pass and its four blurs where it reflects nothing, and the depth
-// of field's two copies while its focus is fixed; the lists stay as they are.
+// reflection pass and its four blurs where it reflects nothing, the depth of
+// field's two copies while its focus is fixed, World A's copy (9), whose
+// reader then draws into the copy's target, and the lens pass (44), which
+// the grading then draws too; the lists stay as they are.
 // Every list starts with the render-once passes (the lens dirt's spot lists
 // before the lens dirt that reads them, then the noise texture) and ends with
 // the shared post-processing chain, passes 10 to 45.

@@ -60,7 +60,8 @@ extern const int32_t PassListStorage[PassListStorageSize];
 // lies in [lowest, highest], every lookup of the pass stays between the
 // outermost texel centres, where the two give the same values and edge
 // clamping filters faster. The lens pass's taps do so for an aberration
-// radius from 0 to 7.
+// radius from 0 to 7, also where the grading draws the lens pass (the
+// plan's takesIn), reading the lens's input on the same unit.
 struct EdgeClampedInput {
   int32_t pass;
   int32_t unit;
