@@ -105,9 +105,33 @@ void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
   }
 }
 
+// Whether the grading, given the lens's colour, reads no image of its own
+// (it takes the lens's place only then): built with a lens that reads
+// nothing, it has no sampler left active.
+bool GradingReadsOnlyTheLens(int lens, int grading, const char* const* strings) {
+  std::vector<const char*> probeStrings(strings, strings + StringCount);
+  probeStrings[SourceRecipe[ProgramRecipes[lens].first]] =
+      "#version 410\nvec3 LensColour(vec2 uv) { return vec3(uv, 0.0); }\n";
+  const GLuint probe = StartLensIntoGrading(lens, grading, probeStrings.data());
+  GLint linked = GL_FALSE, uniforms = 0;
+  glGetProgramiv(probe, GL_LINK_STATUS, &linked);
+  if (linked == GL_TRUE) glGetProgramiv(probe, GL_ACTIVE_UNIFORMS, &uniforms);
+  bool readsImage = false;
+  for (GLint u = 0; u < uniforms && !readsImage; ++u) {
+    GLchar name[64] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(probe, GLuint(u), sizeof name, nullptr, &size, &type, name);
+    readsImage = std::string(name).rfind("uImages", 0) == 0;
+  }
+  glDeleteProgram(probe);
+  return linked == GL_TRUE && !readsImage;
+}
+
 // Every list whose lens pass and grading can be drawn as one is drawn so,
 // by one program made for all of them. Where the lists name different
-// programs, or that program does not build, each pass draws on its own.
+// programs, the grading reads its image elsewhere than at its pixel, or that
+// program does not build, each pass draws on its own.
 void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
   if (state.TakingInProgram != 0) glDeleteProgram(state.TakingInProgram);
   state.TakingInProgram = 0;
@@ -123,7 +147,7 @@ void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
     gradingProgram = grading;
     pairs.push_back(pair);
   }
-  if (pairs.empty()) return;
+  if (pairs.empty() || !GradingReadsOnlyTheLens(lensProgram, gradingProgram, strings)) return;
   const GLuint program = StartLensIntoGrading(lensProgram, gradingProgram, strings);
   if (!ProgramLinked(program)) {
     glDeleteProgram(program);

@@ -308,9 +308,11 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
 }
 
 // A saved lens changes the frame the grading draws with it, exactly as the
-// two passes drawn apart would; a lens that builds alone but not inside the
-// grading (here a name the grading also defines) is drawn apart.
-TEST(PassPlan, ASavedLensIsDrawnByTheGradingOrApartWhenTheTwoDoNotBuildTogether) {
+// two passes drawn apart would. They are drawn apart while the grading reads
+// its image beside its own pixel (here its right-hand neighbour too), and
+// while the lens builds alone but not inside the grading (here a name the
+// grading also defines); together again once that is undone.
+TEST(PassPlan, ASavedLensOrGradingIsDrawnAsOneOrApartAsTheirSourcesAllow) {
   ShaderCopy copy;
   ShaderFolder folder;
   Engine engine;
@@ -324,15 +326,21 @@ TEST(PassPlan, ASavedLensIsDrawnByTheGradingOrApartWhenTheTwoDoNotBuildTogether)
   const std::vector<uint8_t> before = Frame(state, beats[0]);
 
   const char* lens = "post/LensEffectsProgram.glsl";
+  const char* grade = "post/GradeMain.glsl";
+  const char* neighbour =
+      "    outColor0 = vec4(colour + texelFetch(uImages[0], ivec2(gl_FragCoord.xy) + ivec2(1, 0), 0).rgb, 1.0);";
   const struct {
+    const char* file;
     const char *from, *to;
     bool together;
   } edits[] = {
-      {"VignetteScale = 2.19", "VignetteScale = 9.0", true},
-      {"// Exact signed distance", "vec3 ACESFilm(vec3 x) { return x; }\n// Exact signed distance", false},
+      {lens, "VignetteScale = 2.19", "VignetteScale = 9.0", true},
+      {grade, "    outColor0 = vec4(colour, 1.0);", neighbour, false},
+      {grade, neighbour, "    outColor0 = vec4(colour, 1.0);", true},
+      {lens, "// Exact signed distance", "vec3 ACESFilm(vec3 x) { return x; }\n// Exact signed distance", false},
   };
   for (const auto& edit : edits) {
-    copy.Write(lens, Replaced(copy.Read(lens), edit.from, edit.to));
+    copy.Write(edit.file, Replaced(copy.Read(edit.file), edit.from, edit.to));
     ReloadResult result = ReloadChangedShaders(folder, state);
     ASSERT_EQ(result.replacedCount, 1) << edit.to;
     KeepRebuild(result);
