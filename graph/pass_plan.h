@@ -25,9 +25,9 @@
 // A copy pass followed by a pass that reads the copy and draws back into the
 // copy's source can be left out, the reader reading the source and drawing
 // into the copy's target (CopyBeforeReader). And the last pass, the grading,
-// reads its image at its own pixel alone: when that image is the lens pass's
-// and nothing else reads it, one program makes the lens's colour and grades
-// it at once (LensIntoGrading).
+// reads its image at its own pixel alone (loading checks that with a probe
+// build): when that image is the lens pass's and nothing else reads it, one
+// program makes the lens's colour and grades it at once (LensIntoGrading).
 #pragma once
 #include <cstdint>
 
