@@ -110,7 +110,7 @@ void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
 // nothing, it has no sampler left active.
 bool GradingReadsOnlyTheLens(int lens, int grading, const char* const* strings) {
   std::vector<const char*> probeStrings(strings, strings + StringCount);
-  probeStrings[SourceRecipe[ProgramRecipes[lens].first]] =
+  probeStrings[MainFragment(lens)] =
       "#version 410\nvec3 LensColour(vec2 uv) { return vec3(uv, 0.0); }\n";
   const GLuint probe = StartLensIntoGrading(lens, grading, probeStrings.data());
   GLint linked = GL_FALSE, uniforms = 0;

@@ -19,12 +19,6 @@ GLuint StartProgram(const std::vector<std::string>& fragments, unsigned clampedU
   return StartFragmentProgram(int(texts.size()), texts.data());
 }
 
-bool Uses(const ProgramRecipe& recipe, int32_t fragment) {
-  for (int i = 0; i < recipe.count; ++i)
-    if (SourceRecipe[recipe.first + i] == fragment) return true;
-  return false;
-}
-
 bool Named(const char* name) {
   for (int i = 0; i < StringCount; ++i)
     if (std::strcmp(StringTable[i], name) == 0) return true;
@@ -59,7 +53,7 @@ bool FeedsDepthOfField(int program) {
 }
 
 std::string RecipeSettings(int program) {
-  const bool dof = Uses(ProgramRecipes[program], DofLibraryFragment) || FeedsDepthOfField(program);
+  const bool dof = RecipeUses(program, DofLibraryFragment) || FeedsDepthOfField(program);
   return dof && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
 }
 
@@ -101,9 +95,9 @@ std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
 std::vector<RecipePiece> LensIntoGradingPieces(int lens, int grading, const char* const* strings) {
   std::vector<RecipePiece> pieces = FragmentPieces(grading, strings);
   InsertSettings(pieces, RecipeSettings(grading) + "#define LENS_IN_GRADING\n");
-  const std::string text = strings[SourceRecipe[ProgramRecipes[lens].first]];
-  const size_t lineEnd = text.find('\n') + 1;
-  pieces.insert(pieces.end() - 1, {text.substr(lineEnd), SourceRecipe[ProgramRecipes[lens].first], 2});
+  const int32_t fragment = MainFragment(lens);
+  const std::string text = strings[fragment];
+  pieces.insert(pieces.end() - 1, {text.substr(text.find('\n') + 1), fragment, 2});
   return pieces;
 }
 

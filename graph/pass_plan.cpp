@@ -21,20 +21,24 @@ int UnitOf(int pass, int texture) {
   return -1;
 }
 
-bool IsDepthOfFieldPass(int pass) {
-  const ProgramRecipe& recipe = ProgramRecipes[Passes[pass].program];
+bool IsDepthOfFieldPass(int pass) { return RecipeUses(Passes[pass].program, DofLibraryFragment); }
+
+// The last fragment of the recipe that `pass` draws with.
+int32_t PassMain(int pass) { return MainFragment(Passes[pass].program); }
+
+}  // namespace
+
+bool RecipeUses(int program, int32_t fragment) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
   for (int i = 0; i < recipe.count; ++i)
-    if (SourceRecipe[recipe.first + i] == DofLibraryFragment) return true;
+    if (SourceRecipe[recipe.first + i] == fragment) return true;
   return false;
 }
 
-// The last fragment of the recipe that `pass` draws with.
-int32_t MainFragment(int pass) {
-  const ProgramRecipe& recipe = ProgramRecipes[Passes[pass].program];
+int32_t MainFragment(int program) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
   return SourceRecipe[recipe.first + recipe.count - 1];
 }
-
-}  // namespace
 
 int DrawnTarget(int pass, const PlannedEntry& entry) {
   return entry.drawInto >= 0 ? entry.drawInto : Passes[pass].target;
@@ -45,7 +49,7 @@ CopyBeforeReader FindCopyBeforeReader(int32_t list) {
   const int32_t end = start + PassListStorage[start - 1];
   for (int32_t e = start + 1; e < end; ++e) {
     const int copy = PassListStorage[e - 1], reader = PassListStorage[e];
-    if (MainFragment(copy) != CopyFragment || PassInputLists[copy].count != 1) continue;
+    if (PassMain(copy) != CopyFragment || PassInputLists[copy].count != 1) continue;
     const int source = PassInputLists[copy].textures[0];
     const int from = TargetOfTexture(source), into = Passes[copy].target;
     if (from == 0 || into == 0 || source != TextureIndex(from, 0)) return {};
@@ -67,8 +71,8 @@ LensIntoGrading FindLensIntoGrading(int32_t list) {
   const int32_t end = start + PassListStorage[start - 1];
   for (int32_t e = start + 1; e < end; ++e) {
     const int lens = PassListStorage[e - 1], grading = PassListStorage[e];
-    if (MainFragment(grading) != GradeFragment || ProgramRecipes[Passes[lens].program].count != 1 ||
-        MainFragment(lens) != LensEffectsFragment)
+    if (PassMain(grading) != GradeFragment || ProgramRecipes[Passes[lens].program].count != 1 ||
+        PassMain(lens) != LensEffectsFragment)
       continue;
     const int target = Passes[lens].target;
     const RenderTarget& drawn = RenderTargets[target];

@@ -53,6 +53,11 @@ struct PlannedEntry {
 // The target that a planned entry of `pass` draws into.
 int DrawnTarget(int pass, const PlannedEntry& entry);
 
+// Whether recipe `program` takes string-table fragment `fragment`, and the
+// recipe's last fragment, its main.
+bool RecipeUses(int program, int32_t fragment);
+int32_t MainFragment(int program);
+
 // How much of a target side `side` a planned entry draws: the texels the
 // composite reads, 0 to ceil((side - 1) / divisor) with its bilinear
 // neighbour, plus the margin; never more than the side.

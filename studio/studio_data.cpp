@@ -69,7 +69,7 @@ std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int
     table.back().drawn = table.back().drawn && !plan[start + n].leftOut;
     table.back().zeroInput = plan[start + n].zeroInputUnit;
     table.back().target = DrawnTarget(pass, plan[start + n]);
-    if (plan[start + n].takesIn > 0) table.back().takesIn = PassListStorage[start + n - plan[start + n].takesIn];
+    if (plan[start + n].takesIn >= 0) table.back().takesIn = PassListStorage[start + n - plan[start + n].takesIn];
     for (int& texture : table.back().inputs)
       if (texture == plan[start + n].swapFrom) texture = plan[start + n].swapTo;
   }
