@@ -172,7 +172,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   if (error.empty() && shardOption->count()) {
     if (!ParseShard(shard, options.shardIndex, options.shardCount)) {
-      error = "--shard: \"" + Printable(shard) + "\" is not I/N with 1 <= I <= N <= 100000";
+      error = "--shard: \"" + ShownInput(shard) + "\" is not I/N with 1 <= I <= N <= 100000";
     } else if (IsVideoName(options.exportOut)) {
       error = "--shard exports into a folder of PNGs, not into a video (join the folder afterwards)";
     }

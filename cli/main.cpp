@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "data/printable.h"
 #include "modes/dev_mode.h"
 #include "modes/player.h"
 #include "modes/export.h"
@@ -36,7 +37,7 @@ bool OutputPathsUsable(const Options& options) {
     if (!output.used) continue;
     const std::string problem = output.problem(output.path);
     if (problem.empty()) continue;
-    std::fprintf(stderr, "beatmarch: %s: %s%s\n", output.option, output.named ? (output.path + ": ").c_str() : "",
+    std::fprintf(stderr, "beatmarch: %s: %s%s\n", output.option, output.named ? (Printable(output.path) + ": ").c_str() : "",
                  problem.c_str());
     return false;
   }
@@ -44,7 +45,25 @@ bool OutputPathsUsable(const Options& options) {
     for (size_t j = i + 1; j < std::size(outputs); ++j) {
       if (!outputs[i].used || !outputs[j].used || !SameOutput(outputs[i].path, outputs[j].path)) continue;
       std::fprintf(stderr, "beatmarch: %s and %s both name %s; give each its own file\n", outputs[i].option,
-                   outputs[j].option, outputs[j].path.c_str());
+                   outputs[j].option, Printable(outputs[j].path).c_str());
+      return false;
+    }
+  }
+  // Nor may an output replace a file the run reads: a hand-written timeline
+  // would be lost, comments and all.
+  const struct {
+    const char* option;
+    bool used;
+    const std::string& path;
+  } inputs[] = {{"--timeline", !options.timelineFile.empty(), options.timelineFile},
+                {"--music", options.mode == RunMode::Demo || options.mode == RunMode::Dev ||
+                                options.mode == RunMode::Export,
+                 options.music}};
+  for (const auto& input : inputs) {
+    for (const auto& output : outputs) {
+      if (!input.used || !output.used || !SameOutput(input.path, output.path)) continue;
+      std::fprintf(stderr, "beatmarch: %s would write over %s's file %s; give it another name\n", output.option,
+                   input.option, Printable(input.path).c_str());
       return false;
     }
   }

@@ -1,5 +1,6 @@
 #include "data/timeline_builder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -103,6 +104,13 @@ std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
       for (size_t k = 1; k < curve.keys.size(); ++k) {
         if (!(curve.keys[k].time > curve.keys[k - 1].time)) return Where(m, track.name) + "key times must increase";
       }
+      for (const CurveKey& key : curve.keys) {
+        for (float number : {key.time, key.value, key.m0, key.m1}) {
+          if (!(std::fabs(number) <= LargestKeyNumber) && number != StepMarker) {
+            return Where(m, track.name) + "a key's number lies outside -1e18 to 1e18";
+          }
+        }
+      }
     }
   }
   return "";
@@ -113,7 +121,11 @@ std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
 std::pair<int32_t, int32_t> PoolCurve(const Curve& curve, std::vector<float>& pool,
                                       std::map<std::vector<float>, int32_t>& known) {
   std::vector<float> floats;
-  for (const CurveKey& key : curve.keys) floats.insert(floats.end(), {key.time, key.value, key.m0, key.m1});
+  for (size_t k = 0; k < curve.keys.size(); ++k) {
+    const CurveKey& key = curve.keys[k];
+    const bool last = k + 1 == curve.keys.size(), step = key.m0 == StepMarker;
+    floats.insert(floats.end(), {key.time, key.value, last ? 0.0f : key.m0, last || step ? 0.0f : key.m1});
+  }
   const int32_t count = static_cast<int32_t>(floats.size());
   auto found = known.find(floats);
   if (found != known.end()) return {found->second, count};

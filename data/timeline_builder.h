@@ -85,6 +85,11 @@ struct SceneSource {
 
 const std::vector<SceneSource>& ProductionScenes();
 
+// Every number of a key (its beat, value and tangents) lies within +-1e18:
+// a Hermite segment's terms then stay below 20 times that, far inside the
+// float range, and so does a value's square in a shader.
+constexpr float LargestKeyNumber = 1e18f;
+
 struct PackedTimeline {
   std::vector<float> sceneBeats;
   std::vector<int32_t> scenePassLists;
@@ -94,7 +99,10 @@ struct PackedTimeline {
 };
 
 // Packs the scenes, or fills `error` with the first problem found and returns
-// an empty timeline. The pool starts with the pass constants' values.
+// an empty timeline. The pool starts with the pass constants' values. Floats
+// that no evaluation reads are stored as 0 (the last key's tangents, a step
+// key's m1), so two timelines whose curves give the same values everywhere
+// pack to the same words.
 PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string& error);
 // The packed tables seen as a Timeline, its names the string table's; valid
 // while `packed` lives unchanged.

@@ -2,21 +2,18 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "data/printable.h"
 #include "data/render_graph.h"
 #include "data/string_table.h"
+#include "data/toml_reading.h"
 #include "platform/regular_file.h"
-
-// Results instead of exceptions, so the reader behaves the same in builds
-// without them; the writer prints its own floats, so no formatters.
-#define TOML_EXCEPTIONS 0
-#define TOML_ENABLE_FORMATTERS 0
-#include <toml++/toml.h>
 
 namespace {
 
@@ -30,15 +27,15 @@ const double FloatRangeEnd = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
 // What a refusal names before its cause: "scene 2, track uFoo: ".
 std::string SceneWhere(size_t scene) { return "scene " + std::to_string(scene) + ": "; }
 std::string TrackWhere(size_t scene, const std::string& track) {
-  return "scene " + std::to_string(scene) + ", track " + track + ": ";
+  return "scene " + std::to_string(scene) + ", track " + ShownInput(track) + ": ";
 }
 
 std::string Refusal(const std::string& file, const toml::source_region& at, const std::string& where,
                     const std::string& what) {
-  return file + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column) + ": " + where + what;
+  return TomlPlace(file, at) + where + what;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + ShownInput(std::string(text)) + "\""; }
 
 bool Before(const toml::source_region& a, const toml::source_region& b) {
   return a.begin.line < b.begin.line || (a.begin.line == b.begin.line && a.begin.column < b.begin.column);
@@ -77,6 +74,15 @@ std::string DoubleText(double value) {
 std::string NumberText(const toml::node& node) {
   if (const auto* integer = node.as_integer()) return std::to_string(integer->get());
   return DoubleText(node.as_floating_point()->get());
+}
+
+// Why a key's number cannot be taken, or "" when it can: FloatOf, and the
+// range that keeps every curve finite.
+std::string KeyNumberProblem(const toml::node& node, float& value) {
+  const bool finite = FloatOf(node, value);
+  if (finite && std::fabs(value) <= LargestKeyNumber) return "";
+  return NumberText(node) + (finite ? " lies outside -1e18 to 1e18, the range of a key's numbers"
+                                    : " is not a finite 32-bit float");
 }
 
 // ---- Which uniforms a scene's programs declare ----
@@ -196,9 +202,8 @@ std::string ReadCurve(Reading& reading, const toml::node& node, const std::strin
   const std::string name(component);
   if (node.is_number()) {
     float value;
-    if (!FloatOf(node, value)) {
-      return Refusal(reading.file, node.source(), where,
-                     name + " = " + NumberText(node) + " is not a finite 32-bit float");
+    if (std::string problem = KeyNumberProblem(node, value); !problem.empty()) {
+      return Refusal(reading.file, node.source(), where, name + " = " + problem);
     }
     curve.keys.push_back({0, value, 0, 0});
     return "";
@@ -222,9 +227,8 @@ std::string ReadCurve(Reading& reading, const toml::node& node, const std::strin
     float floats[4] = {0, 0, step ? StepMarker : 0, 0};
     for (size_t p = 0; p < size; ++p) {
       if (p == 2 && step) continue;
-      if (!FloatOf(*parts->get(p), floats[p])) {
-        return Refusal(reading.file, parts->get(p)->source(), where,
-                       key + ": " + NumberText(*parts->get(p)) + " is not a finite 32-bit float");
+      if (std::string problem = KeyNumberProblem(*parts->get(p), floats[p]); !problem.empty()) {
+        return Refusal(reading.file, parts->get(p)->source(), where, key + ": " + problem);
       }
     }
     if (k > 0 && !(floats[0] > curve.keys.back().time)) {
@@ -418,12 +422,12 @@ std::string FloatText(float value) {
   return std::string(text, std::to_chars(text, text + sizeof text, double(value)).ptr);
 }
 
-// Key k of a curve; the last key's tangents are never read (they may be
-// data of another curve, or past the pool's end), and are left out.
+// Key k of a curve; the last key's tangents and a step key's m1 are never
+// read, and are left out.
 std::string KeyText(const float* key, bool last) {
   std::string text = "[" + FloatText(key[0]) + ", " + FloatText(key[1]);
   if (last) return text + "]";
-  if (key[2] == StepMarker && IsPositiveZero(key[3])) return text + ", \"step\"]";
+  if (key[2] == StepMarker) return text + ", \"step\"]";
   return text + ", " + FloatText(key[2]) + ", " + FloatText(key[3]) + "]";
 }
 
@@ -452,11 +456,8 @@ std::string WorldOf(int32_t passList) {
 }  // namespace
 
 std::string ReadTimelineText(const std::string& text, const std::string& fileName, PackedTimeline& packed) {
-  const toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(fileName));
-  if (!parsed) {
-    return Refusal(fileName, parsed.error().source(), "", std::string(parsed.error().description()));
-  }
-  const toml::table& root = parsed.table();
+  toml::table root;
+  if (std::string problem = ParseTomlText(text, fileName, root); !problem.empty()) return problem;
   if (const toml::key* unknown = UnknownKey(root, {"scene"})) {
     return Refusal(fileName, unknown->source(), "",
                    "unknown key " + Quoted(unknown->str()) + ": a timeline holds [[scene]] tables");
@@ -480,7 +481,16 @@ std::string ReadTimelineText(const std::string& text, const std::string& fileNam
   }
   std::string error;
   PackedTimeline read = PackTimeline(sources, error);
-  if (!error.empty()) return fileName + ": " + error;
+  if (!error.empty()) return Printable(fileName) + ": " + error;
+  // What is read can be written out and read again: the written form, with
+  // its comments and a key a line, is often longer than a terse file.
+  const size_t written = TimelineText(ViewOf(read)).size();
+  if (written > size_t(TimelineFileByteLimit)) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f", double(written) / double(1 << 20));
+    return Printable(fileName) + ": holds more than a timeline may: written out it would take " + size +
+           " MiB, over the " + std::to_string(TimelineFileByteLimit >> 20) + " MiB a timeline file may hold";
+  }
   packed = std::move(read);
   return "";
 }
@@ -490,14 +500,14 @@ std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed) {
   const FileReadResult read = ReadRegularFile(path, TimelineFileByteLimit, text);
   switch (read.status) {
     case FileRead::Done: return ReadTimelineText(text, path, packed);
-    case FileRead::Missing: return path + ": no such file";
-    case FileRead::NotRegular: return path + ": is " + read.detail + ", not a timeline file";
+    case FileRead::Missing: return Printable(path) + ": no such file";
+    case FileRead::NotRegular: return Printable(path) + ": is " + read.detail + ", not a timeline file";
     case FileRead::TooLarge:
-      return path + ": is larger than " + std::to_string(TimelineFileByteLimit >> 20) +
+      return Printable(path) + ": is larger than " + std::to_string(TimelineFileByteLimit >> 20) +
              " MiB, too large for a timeline file";
-    case FileRead::Failed: return path + ": cannot be read: " + read.detail;
+    case FileRead::Failed: return Printable(path) + ": cannot be read: " + read.detail;
   }
-  return path + ": cannot be read";
+  return Printable(path) + ": cannot be read";
 }
 
 std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded) {

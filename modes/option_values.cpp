@@ -1,9 +1,12 @@
 #include "modes/option_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "data/printable.h"
 
 namespace {
 
@@ -17,10 +20,14 @@ constexpr int MostShards = 100000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string OutsideTimeline(const std::string& option, const std::string& text, double endBeat) {
+std::string TimelineRange(double endBeat) {
   char range[64];
-  std::snprintf(range, sizeof range, " lies outside the timeline (0 to %g)", endBeat);
-  return option + ": beat " + text + range;
+  std::snprintf(range, sizeof range, "the timeline (0 to %g)", endBeat);
+  return range;
+}
+
+std::string OutsideTimeline(const std::string& option, const std::string& text, double endBeat) {
+  return option + ": beat " + ShownInput(text) + " lies outside " + TimelineRange(endBeat);
 }
 
 // Digits only, at most `maxDigits` of them; the caller checks the range.
@@ -33,29 +40,38 @@ bool ParseWholeNumber(const std::string& text, size_t maxDigits, int& value) {
   return true;
 }
 
+// An integer of any length with an optional minus sign, held at +-10^9 where
+// it goes past (that is outside every range the options take), so that a
+// number too large and a negative one are told as out of range, not as
+// something that is no number.
+bool ParseInteger(const std::string& text, long long& value) {
+  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == digits) return false;
+  long long magnitude = 0;
+  for (size_t i = digits; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return false;
+    magnitude = std::min(magnitude * 10 + (text[i] - '0'), 1000000000LL);
+  }
+  value = digits ? -magnitude : magnitude;
+  return true;
+}
+
+// A whole number from `least` to `most`; the one line that says what is wrong otherwise.
+std::string CheckWholeNumber(const std::string& option, const std::string& text, int least, int most,
+                             const std::string& range, int& value) {
+  long long read = 0;
+  if (!ParseInteger(text, read)) return option + ": \"" + ShownInput(text) + "\" is not a whole number";
+  if (read < least || read > most) return option + ": " + ShownInput(text) + " lies outside " + range;
+  value = int(read);
+  return "";
+}
+
 bool ParseSide(const std::string& text, int& side) {
   return ParseWholeNumber(text, 5, side) && side >= 1 && side <= LargestSide;
 }
 
 std::string NotADecimal(const std::string& option, const std::string& text) {
-  return option + ": \"" + Printable(text) + "\" is not a plain decimal number";
-}
-
-// The length of the UTF-8 sequence at text[i] when it encodes a printable
-// character, else 0: C0 and C1 controls, DEL, and sequences that are not
-// UTF-8 (overlong, surrogates, past U+10FFFF, cut short) are not.
-size_t PrintableSequence(const std::string& text, size_t i) {
-  const auto byte = [&text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0; };
-  const unsigned lead = byte(i), second = byte(i + 1);
-  if (lead >= 0x20 && lead < 0x7f) return 1;
-  const size_t length = lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return 0;
-  }
-  const bool refused = (lead == 0xc2 && second < 0xa0) || (lead == 0xe0 && second < 0xa0) ||
-                       (lead == 0xed && second >= 0xa0) || (lead == 0xf0 && second < 0x90) ||
-                       (lead == 0xf4 && second >= 0x90);
-  return refused ? 0 : length;
+  return option + ": \"" + ShownInput(text) + "\" is not a plain decimal number";
 }
 
 }  // namespace
@@ -82,23 +98,6 @@ std::string VideoContainer(const std::string& path) {
 }
 
 bool IsVideoName(const std::string& path) { return !VideoContainer(path).empty(); }
-
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = PrintableSequence(text, i);
-    if (length > 0) {
-      shown.append(text, i, length);
-      i += length;
-      continue;
-    }
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
-    shown += escape;
-    ++i;
-  }
-  return shown;
-}
 
 bool ParseShard(const std::string& text, int& index, int& count) {
   const size_t slash = text.find('/');
@@ -127,13 +126,19 @@ bool ParseDecimal(const std::string& text, double& value) {
 
 std::string CheckSize(const std::string& option, const std::string& text, int& width, int& height) {
   if (ParseSize(text, width, height)) return "";
-  return option + ": \"" + Printable(text) + "\" is not WxH with two whole numbers from 1 to 65536";
+  return option + ": \"" + ShownInput(text) + "\" is not WxH with two whole numbers from 1 to 65536";
 }
 
 std::string CheckBeat(const std::string& option, const std::string& text, double endBeat, double& beat) {
   if (!ParseDecimal(text, beat)) return NotADecimal(option, text);
+  if (beat < 0 || beat >= endBeat) return OutsideTimeline(option, text, endBeat);
   // The engine counts beats in 32-bit floats: 407.99999 becomes 408, past the end.
-  if (beat < 0 || float(beat) >= float(endBeat)) return OutsideTimeline(option, text, endBeat);
+  if (float(beat) >= float(endBeat)) {
+    char rounded[64];
+    std::snprintf(rounded, sizeof rounded, "%g", double(float(beat)));
+    return option + ": beat " + ShownInput(text) + " is " + rounded + " in the engine's 32-bit floats, past the end of " +
+           TimelineRange(endBeat);
+  }
   return "";
 }
 
@@ -144,15 +149,11 @@ std::string CheckEndBeat(const std::string& option, const std::string& text, dou
 }
 
 std::string CheckFps(const std::string& option, const std::string& text, int& fps) {
-  if (!ParseWholeNumber(text, 4, fps)) return option + ": \"" + Printable(text) + "\" is not a whole number";
-  if (fps < 1 || fps > MostFramesPerSecond) return option + ": " + text + " lies outside 1 to 1000";
-  return "";
+  return CheckWholeNumber(option, text, 1, MostFramesPerSecond, "1 to 1000", fps);
 }
 
 std::string CheckFrameRate(const std::string& option, const std::string& text, int& rate) {
-  if (!ParseWholeNumber(text, 4, rate)) return option + ": \"" + Printable(text) + "\" is not a whole number";
-  if (rate > MostFrameRate) return option + ": " + text + " lies outside 0 (off) to 240";
-  return "";
+  return CheckWholeNumber(option, text, 0, MostFrameRate, "0 (off) to 240", rate);
 }
 
 std::string CheckSpeed(const std::string& option, const std::string& text, double& speed) {

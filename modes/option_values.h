@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "data/printable.h"
+
 // Parsers for the option values; false when the text is not acceptable.
 bool ParseSize(const std::string& text, int& width, int& height);
 // A plain decimal: an optional sign, digits with at most one point, nothing
@@ -16,11 +18,6 @@ bool ParseShard(const std::string& text, int& index, int& count);
 std::string VideoContainer(const std::string& path);
 // True when --export writes a video rather than a folder of PNGs.
 bool IsVideoName(const std::string& path);
-
-// `text` as a message shows it: printable characters (UTF-8 included) as
-// they are, control characters and bytes that are not UTF-8 as \xNN, so
-// that a value is shown whole (a NUL would end it) and on one line.
-std::string Printable(const std::string& text);
 
 // Each check reads `text` into its value and returns the one line that says
 // what is wrong with it, naming `option`; empty when it is acceptable.

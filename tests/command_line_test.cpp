@@ -113,7 +113,7 @@ TEST(CommandLine, PlainDecimals) {
 TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
   const struct {
     std::vector<std::string> words;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
@@ -137,8 +137,8 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--tracks", "1.2.3"}, "not a plain decimal"},
       {{"--tracks", ""}, "not a plain decimal"},
       {{"--frame", "408", "--out", "x.png"}, "outside the timeline"},
-      {{"--frame", "407.99999", "--out", "x.png"}, "outside the timeline"},  // 408 in the engine's float beats
-      {{"--tracks", "407.99999"}, "outside the timeline"},
+      {{"--frame", "407.99999", "--out", "x.png"}, "beat 407.99999 is 408 in the engine's 32-bit floats, past the end"},
+      {{"--tracks", "407.99999"}, "is 408 in the engine's 32-bit floats, past the end of the timeline (0 to 408)"},
       {{"--frame", "-1", "--out", "x.png"}, "outside the timeline"},
       {{"--start", "1e9"}, "not a plain decimal"},
       {{"--start", std::string(400, '9')}, "outside the timeline"},
@@ -159,7 +159,13 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--export", "out", "--fps", "0"}, "outside 1 to 1000"},
       {{"--export", "out", "--fps", "1001"}, "outside 1 to 1000"},
       {{"--export", "out", "--fps", "29.97"}, "not a whole number"},
-      {{"--export", "out", "--fps", "-5"}, "not a whole number"},
+      {{"--export", "out", "--fps", "-5"}, "-5 lies outside 1 to 1000"},
+      {{"--export", "out", "--fps", std::string(30, '9')}, "lies outside 1 to 1000"},
+      // Out of range is one message, whether negative, large or huge.
+      {{"--frame-rate", "-1"}, "--frame-rate: -1 lies outside 0 (off) to 240"},
+      {{"--frame-rate", "1000"}, "--frame-rate: 1000 lies outside 0 (off) to 240"},
+      {{"--frame-rate", "100000"}, "--frame-rate: 100000 lies outside 0 (off) to 240"},
+      {{"--frame-rate", "3O"}, "--frame-rate: \"3O\" is not a whole number"},
       {{"--export", "out", "--fps", "30", "--from", "20", "--to", "10"}, "does not lie before --to 10"},
       {{"--export", "out", "--fps", "30", "--from", "10", "--to", "10"}, "does not lie before --to 10"},
       {{"--export", "out", "--fps", "30", "--from", "408"}, "outside the timeline"},
@@ -181,6 +187,8 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--export", "out", "--fps", "\t30"}, "\"\\x0930\" is not a whole number"},
       {{"--export", "out", "--fps", "30", "--shard", "1/\r2"}, "\"1/\\x0d2\" is not I/N"},
       {{"--clock", "tick\naudio"}, "tick\\x0aaudio"},
+      // And cut short when it is long.
+      {{"--size", std::string(5000, 'x')}, "\"" + std::string(80, 'x') + "... (5000 bytes in all)\" is not WxH"},
   };
   for (const auto& c : cases) {
     std::string joined;

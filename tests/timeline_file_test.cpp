@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,16 +85,17 @@ TEST(TimelineFile, TheProductionWrittenOutReadsBackWordForWord) {
 
 TEST(TimelineFile, FloatsKeepTheirBits) {
   const float step = StepMarker;
-  // Values that printing could move: the float range's ends, subnormals,
-  // -0, integers past 2^24, a step marker whose m1 is not 0 (which "step"
-  // cannot say), and 7.038531e-26, the one positive float whose shortest
-  // form, read as a double and rounded again, lands on its neighbour.
+  // Values that printing could move: the ends of a key's range, subnormals,
+  // -0, integers past 2^24, a step key whose m1 is not 0 (never read, so
+  // packed as 0 and written as "step"), and 7.038531e-26, the one positive
+  // float whose shortest form, read as a double and rounded again, lands on
+  // its neighbour.
   const std::vector<CurveKey> keys = {
-      {0.1f, -0.0f, FLT_MAX, -FLT_MAX},
+      {0.1f, -0.0f, LargestKeyNumber, -LargestKeyNumber},
       {0.2f, 7.038531e-26f, -7.038531e-26f, 0},
       {0.3f, FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN},
       {1.0f / 3, 123456792.0f, 16777217.0f, 1e-38f},
-      {2.7182817f, 3.4028233e38f, step, 0.5f},
+      {2.7182817f, std::nextafter(LargestKeyNumber, 0.0f), step, 0.5f},
       {7.000001f, 1.1754942e-38f, step, 0},
       {16.3f, 0.1f, 0, 0},
   };
@@ -179,6 +181,12 @@ TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
        "t.toml:6:5: scene 0, track uGamma: x = nan is not a finite 32-bit float"},
       {"a value beyond a float", OneTrack("uniform = \"uGamma\"\nx = [[0, 1e39]]\n"),
        "t.toml:6:10: scene 0, track uGamma: x key 0: 1e+39 is not a finite 32-bit float"},
+      {"values whose curve would overflow", OneTrack("uniform = \"uGamma\"\nx = [[0, -3e38, 3e38, 3e38], [16, 3e38]]\n"),
+       "t.toml:6:10: scene 0, track uGamma: x key 0: -3e+38 lies outside -1e18 to 1e18, the range of a key's numbers"},
+      {"a tangent past the range", OneTrack("uniform = \"uGamma\"\nx = [[0, 1, 2e18, 0], [1, 1]]\n"),
+       "t.toml:6:13: scene 0, track uGamma: x key 0: 2e+18 lies outside -1e18 to 1e18, the range of a key's numbers"},
+      {"a constant past the range", OneTrack("uniform = \"uGamma\"\nx = -1e19\n"),
+       "t.toml:6:5: scene 0, track uGamma: x = -1e+19 lies outside -1e18 to 1e18, the range of a key's numbers"},
       {"keys out of order", OneTrack("uniform = \"uGamma\"\nx = [[0, 1, 0, 0], [0, 2]]\n"),
        "t.toml:6:20: scene 0, track uGamma: x key 1 at beat 0 does not come after key 0: beats must increase"},
       {"a key short of its tangents", OneTrack("uniform = \"uGamma\"\nx = [[0, 1], [2, 2]]\n"), notAKey},
@@ -187,6 +195,83 @@ TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
       {"a key that is a number", OneTrack("uniform = \"uGamma\"\nx = [0, 1]\n"), notAKey},
   };
   for (const Case& c : cases) EXPECT_EQ(Refusal(c.text), c.line) << c.what;
+}
+
+// What the TOML library cannot take is refused before it parses: nesting
+// that would run its recursion out of stack, and characters outside ASCII
+// where its white-space tables misbehave. What it quotes of the file is
+// made printable and cut short.
+TEST(TimelineFile, WhatTheParserCannotTakeIsRefusedFirst) {
+  const auto repeat = [](const std::string& part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+  };
+  const std::string deep = "keys, tables and arrays nest deeper than 32 levels here, more than a file may";
+  const std::string longName(3000, 'u');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"a dotted key 200 000 deep", "a" + repeat(".a", 200000) + " = 1\n", "t.toml:1:64: " + deep},
+      {"a table header as deep", "[a" + repeat(".a", 200000) + "]\n", "t.toml:1:65: " + deep},
+      {"an array of tables as deep", "[[a" + repeat(".a", 40) + "]]\n", "t.toml:1:64: " + deep},
+      {"arrays in arrays", "x = " + repeat("[", 100) + "\n", "t.toml:1:36: " + deep},
+      {"inline tables with dotted keys", "x = " + repeat("{a.a = ", 20) + "\n", "t.toml:1:76: " + deep},
+      {"keys under a deep header", "[" + repeat("a.", 29) + "a]\nb.c.d = 1\n", "t.toml:2:4: " + deep},
+      {"a whitespace code point the library's tables misread", "82\xEF\xBB\x8B \n",
+       "t.toml:1:3: U+FECB outside a string or a comment, where a TOML file takes only ASCII characters"},
+      {"a byte that starts no character", "x\xFF = 1\n",
+       "t.toml:1:2: the byte 0xFF outside a string or a comment, where a TOML file takes only ASCII characters"},
+      {"escape sequences in a uniform's name",
+       OneTrack("uniform = \"\\u001b[2J\\u001b]0;pwned\\u0007\\nsecond line\"\nx = 1\n"),
+       "t.toml:5:11: scene 0, track \\x1b[2J\\x1b]0;pwned\\x07\\x0asecond line: no uniform of that name in the string "
+       "table"},
+      {"a key name of 3000 characters", SceneText("length = 4\n" + longName + " = 1\n"),
+       "t.toml:3:1: scene 0: unknown key \"" + std::string(80, 'u') + "... (3000 bytes in all)\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Refusal(c.text), c.line) << c.what;
+
+  // Six levels, as a timeline has them, and characters beyond ASCII in
+  // strings and comments, are taken.
+  const std::string taken = "\xEF\xBB\xBF# Zeitleiste f\xC3\xBCr die Szene\n" +
+                            OneTrack("uniform = \"uGamma\"  # \xE2\x80\x94 gamma\nx = [[0, 1, 0, 0], [4, 2]]\n");
+  EXPECT_EQ(Refusal(taken), "");
+}
+
+// A file's floats that no evaluation reads are read as 0: writing it out
+// drops them, and the same timeline must give the same tables (an export's
+// folder knows its timeline by them).
+TEST(TimelineFile, UnreadFloatsReadAsZero) {
+  const struct {
+    const char* what;
+    std::string text, same;
+  } cases[] = {
+      {"a lone key's tangents", OneTrack("uniform = \"uGamma\"\nx = [[0, 0, 6, 1]]\n"),
+       OneTrack("uniform = \"uGamma\"\nx = 0\n")},
+      {"the last key's tangents", OneTrack("uniform = \"uGamma\"\nx = [[0, 1, \"step\"], [4, 2, 5, 6]]\n"),
+       OneTrack("uniform = \"uGamma\"\nx = [[0, 1, \"step\"], [4, 2]]\n")},
+  };
+  for (const auto& c : cases) {
+    PackedTimeline a, b, again;
+    ASSERT_EQ(ReadTimelineText(c.text, "a.toml", a), "") << c.what;
+    ASSERT_EQ(ReadTimelineText(c.same, "b.toml", b), "") << c.what;
+    ASSERT_EQ(ReadTimelineText(TimelineText(ViewOf(a)), "again.toml", again), "") << c.what;
+    EXPECT_EQ(a.keyPool, b.keyPool) << c.what;
+    EXPECT_EQ(again.keyPool, a.keyPool) << c.what;
+  }
+}
+
+// Every timeline read can be written out and read again: one whose written
+// form would pass the file limit is refused when read.
+TEST(TimelineFile, WhatIsReadCanBeWrittenAndReadAgain) {
+  std::string terse;
+  for (int m = 0; m < 45000; ++m) terse += "[[scene]]\nlength=0.01\npass_list=0\n";
+  ASSERT_LT(terse.size(), size_t(TimelineFileByteLimit));
+  const std::string line = Refusal(terse);
+  EXPECT_EQ(line.rfind("t.toml: holds more than a timeline may: written out it would take ", 0), 0u) << line;
+  EXPECT_NE(line.find("over the 4 MiB a timeline file may hold"), std::string::npos) << line;
 }
 
 TEST(TimelineFile, AFileThatCannotBeTakenIsRefusedByName) {

@@ -56,7 +56,9 @@ TEST(CurveEvaluation, EdgeCasesOfSegmentsAndKeys) {
       {"eased curve at the middle", eased, 0.5f, 0.5f},
       {"eased curve at a quarter: smoothstep", eased, 0.25f, 0.15625f},
       {"inside a last step segment", stepLast, 3, 2},
-      {"past a last step segment: the second-to-last value", stepLast, 10, 2},
+      {"at the last key's beat the step still holds", stepLast, 4, 2},
+      {"past a last step segment: the last key's value", stepLast, 4.001f, 9},
+      {"far past it too", stepLast, 10, 9},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(Eval(c.pool, c.beat), c.expected) << c.what;
 }
@@ -167,6 +169,8 @@ TEST(TimelinePacker, RejectsMalformedSources) {
       {"five components", {{0, 8, PassListA, {Track("uOrigin", {Constant(1), Constant(1), Constant(1), Constant(1), Constant(1)})}}}, "1 to 4"},
       {"times must increase", {{0, 8, PassListA, {Track("uGamma", {Keys(2, 0).Linear(2, 1)})}}}, "increase"},
       {"bad pass list", {{0, 8, 5, {}}}, "pass list"},
+      {"a value past the keys' range", {{0, 8, PassListA, {Track("uGamma", {Keys(0, -2e18f)})}}}, "outside -1e18 to 1e18"},
+      {"a tangent past it", {{0, 8, PassListA, {Track("uGamma", {Keys(0, 0).Hermite(2, 1, 3e38f, 0)})}}}, "outside"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -187,4 +191,20 @@ TEST(TimelinePacker, SharesIdenticalCurvesAndStoresStepMarkers) {
   uint32_t bits = 0;
   std::memcpy(&bits, &firstKey[2], 4);
   EXPECT_EQ(bits, 0x7F7FFFFFu);
+}
+
+// Floats no evaluation reads (the last key's tangents, a step key's m1) are
+// packed as 0, so that curves that give the same values pack the same.
+TEST(TimelinePacker, StoresUnreadFloatsAsZero) {
+  const float step = FLT_MAX;
+  std::string error;
+  const PackedTimeline packed = PackTimeline(
+      {{0, 8, PassListA,
+        {Track("uGamma", {Curve{{{0, 1, step, 5}, {2, 3, 6, 7}}}}), Track("uSaturation", {Curve{{{0, 1, step, 0}, {2, 3, 0, 0}}}})}}},
+      error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(packed.trackWords[2], packed.trackWords[12]) << "the two curves pack to one";
+  const float* keys = packed.keyPool.data() + packed.trackWords[2] + 1;
+  const float expected[] = {0, 1, step, 0, 2, 3, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(keys[i], expected[i]) << "float " << i;
 }

@@ -19,12 +19,21 @@ const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track
   return timeline.trackWords + timeline.sceneTracks[2 * scene] + TrackWords * track;
 }
 
-// The scenes are contiguous, so only the end beats are tested.
+// The scenes are contiguous and their ends increase, so the scene is the
+// first whose end lies past the beat: a binary search over the ends.
 SceneAt FindScene(const Timeline& timeline, float beats) {
-  for (int32_t m = 0; m < timeline.sceneCount; ++m) {
-    if (beats < SceneEnd(timeline, m)) return {m, beats - SceneStart(timeline, m)};
+  int32_t first = 0, count = timeline.sceneCount;
+  while (count > 0) {
+    const int32_t half = count / 2;
+    if (beats < SceneEnd(timeline, first + half)) {
+      count = half;
+    } else {
+      first += half + 1;
+      count -= half + 1;
+    }
   }
-  return {-1, 0.0f};
+  if (first == timeline.sceneCount) return {-1, 0.0f};
+  return {first, beats - SceneStart(timeline, first)};
 }
 
 float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float beat) {
@@ -38,7 +47,9 @@ float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float b
   const float* to = keys + 4 * j;
   const float t0 = from[0], y0 = from[1], m0 = from[2], m1 = from[3];
   const float t1 = to[0], y1 = to[1];
-  if (m0 == StepMarker) return y0;
+  // A step holds its value up to the next key's beat; past the last key
+  // the curve has that key's value, as every curve does.
+  if (m0 == StepMarker) return beat > t1 ? y1 : y0;
 
   // Cubic Hermite in this exact nesting, in 32-bit floats.
   const float u = (std::min(t1, beat) - t0) / (t1 - t0);
