@@ -523,8 +523,9 @@ std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded) {
 std::string TimelineText(const Timeline& timeline) {
   const int32_t scenes = timeline.sceneCount;
   const float* beats = timeline.sceneBeats;
-  std::string text = "# A beatmarch timeline (see docs/timeline.md): " + std::to_string(scenes) + " scenes, " +
-                     FloatText(scenes > 0 ? beats[2 * scenes - 1] : 0) + " beats.\n";
+  const std::string length = FloatText(scenes > 0 ? beats[2 * scenes - 1] : 0);
+  std::string text = "# A beatmarch timeline (see docs/timeline.md): " + std::to_string(scenes) +
+                     (scenes == 1 ? " scene, " : " scenes, ") + length + (length == "1" ? " beat.\n" : " beats.\n");
   for (int32_t m = 0; m < scenes; ++m) {
     const int32_t passList = timeline.scenePassLists[m];
     text += "\n# Scene " + std::to_string(m) + ", " + WorldOf(passList) + ", from beat " + FloatText(beats[2 * m]) +

@@ -182,7 +182,8 @@ int RunExport(const Options& options) {
   // loading: a refusal costs nothing and changes nothing.
   FolderFrames folder;
   if (!sink.video) {
-    const ExportSettings settings = {options.width, options.height, options.fps, ContentDigest(*options.timeline)};
+    const ExportSettings settings = {options.width, options.height, options.fps, ContentDigest(*options.timeline),
+                                     TimelineDigest(FnvOffsetBasis, *options.timeline)};
     folder = PrepareExportFolder(options.exportOut, settings, part);
     if (!folder.refusal.empty() || !folder.failure.empty()) {
       std::fprintf(stderr, "beatmarch: --export: %s\n",

@@ -144,12 +144,13 @@ std::string SettingsText(const ExportSettings& settings, bool withContent) {
 
 std::string ManifestText(const ExportSettings& settings) {
   return "size " + std::to_string(settings.width) + "x" + std::to_string(settings.height) + "\nfps " +
-         std::to_string(settings.fps) + "\ncontent " + Hex64(settings.content) + "\n";
+         std::to_string(settings.fps) + "\ncontent " + Hex64(settings.content) + "\ntimeline " +
+         Hex64(settings.timeline) + "\n";
 }
 
 std::string ParseManifest(const std::string& text, ExportSettings& settings) {
   ExportSettings read;
-  bool seen[3] = {false, false, false};  // size, fps, content
+  bool seen[4] = {false, false, false, false};  // size, fps, content, timeline
   size_t start = 0;
   // Lines are named by number: their text may be anything.
   for (int number = 1; start < text.size(); ++number) {
@@ -169,10 +170,11 @@ std::string ParseManifest(const std::string& text, ExportSettings& settings) {
         {"size", key == "size" && ParseSize(value, read.width, read.height)},
         {"fps", key == "fps" && ParseFps(value, read.fps)},
         {"content", key == "content" && ParseHex64(value, read.content)},
+        {"timeline", key == "timeline" && ParseHex64(value, read.timeline)},
     };
     int field = 0;
-    while (field < 3 && key != fields[field].key) ++field;
-    if (field == 3) return named + " is not \"size WxH\", \"fps N\" or \"content DIGEST\"";
+    while (field < 4 && key != fields[field].key) ++field;
+    if (field == 4) return named + " is not \"size WxH\", \"fps N\", \"content DIGEST\" or \"timeline DIGEST\"";
     if (!fields[field].ok) return named + " holds no valid " + fields[field].key;
     if (seen[field]) return std::string(fields[field].key) + " is given twice";
     seen[field] = true;
@@ -280,9 +282,13 @@ FolderFrames PrepareExportFolder(const std::string& folder, const ExportSettings
     // The digests only when they are what differs: a line to read, not to decode.
     const bool contentDiffers = found.width == settings.width && found.height == settings.height &&
                                 found.fps == settings.fps;
+    // An earlier version's manifest does not say which of the two it was.
+    const char* which = found.timeline == 0        ? "another timeline or build of the demo"
+                        : found.timeline != settings.timeline ? "another timeline"
+                                                              : "another build of the demo";
     result.refusal = folder + " holds an export at " + SettingsText(found, contentDiffers) + "; this one is " +
-                     SettingsText(settings, contentDiffers) +
-                     (contentDiffers ? " (another build of the demo; use another folder)" : " (use another folder)");
+                     SettingsText(settings, contentDiffers) + " (" + (contentDiffers ? which + std::string("; ") : "") +
+                     "use another folder)";
     return result;
   }
 

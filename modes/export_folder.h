@@ -25,7 +25,8 @@
 struct Timeline;
 
 // Kept beside the frames; a plain line-based text that shell scripts read
-// (tools/export-join): "size WxH", "fps N", "content 16 hex digits".
+// (tools/export-join): "size WxH", "fps N", "content 16 hex digits",
+// "timeline 16 hex digits" (absent from the manifests of earlier versions).
 constexpr const char* ManifestName = "beatmarch-export.txt";
 
 // The file name of frame k in an export folder: "000123.png".
@@ -36,6 +37,9 @@ struct ExportSettings {
   int height = 0;
   int fps = 0;
   uint64_t content = 0;  // ContentDigest() of what rendered the frames: the binary and its timeline
+  // TimelineDigest() of the timeline alone, to say which of the two differs;
+  // 0 where a manifest does not say.
+  uint64_t timeline = 0;
 };
 
 bool SameSettings(const ExportSettings& a, const ExportSettings& b);
@@ -44,7 +48,8 @@ std::string SettingsText(const ExportSettings& settings, bool withContent);
 
 std::string ManifestText(const ExportSettings& settings);
 // Empty when `text` is a manifest, filling `settings`; otherwise what is
-// wrong with it. Each of the three lines once, in any order, nothing else.
+// wrong with it. Each line once, in any order, nothing else; size, fps and
+// content must be there.
 std::string ParseManifest(const std::string& text, ExportSettings& settings);
 
 // 64-bit FNV-1a, continued from `digest`. Words and floats go in as their

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/graph_names.h"
+#include "data/printable.h"
 #include "data/render_graph.h"
 #include "graph/render_state.h"
 #include "engine/pass_planning.h"
@@ -54,7 +55,7 @@ bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierTex
   const std::string problem = ReadProblem(ReadRegularFile(path, FragmentByteLimit, text));
   if (!problem.empty()) {
     if (problem != folder.refused[file]) {
-      refusals.push_back(path + " " + problem + "; its programs keep running as they are");
+      refusals.push_back(Printable(path) + " " + problem + "; its programs keep running as they are");
       std::fprintf(stderr, "beatmarch: %s\n", refusals.back().c_str());
     }
     folder.refused[file] = problem;
@@ -135,7 +136,9 @@ void AddTracedLog(std::vector<std::string>& report, const ShaderFolder& folder, 
   std::istringstream entries(log);
   std::string entry;
   while (std::getline(entries, entry)) {
-    if (!entry.empty()) AddDistinct(report, TraceLogLine(folder, program, pieces, entry));
+    // The driver's words may quote the file: made printable and cut short.
+    if (entry.empty()) continue;
+    AddDistinct(report, ShownInput(TraceLogLine(folder, program, pieces, entry), 4 * ShownInputLength));
   }
 }
 

@@ -63,7 +63,7 @@ std::string Snapshot(const std::string& dir) {
   return all;
 }
 
-const ExportSettings Settings = {4, 3, 8, 0x0123456789abcdefull};
+const ExportSettings Settings = {4, 3, 8, 0x0123456789abcdefull, 0xfedcba9876543210ull};
 
 }  // namespace
 
@@ -121,9 +121,11 @@ TEST(ExportFolder, ManifestReadsBackAndAnythingElseIsRefusedWithItsCause) {
   ExportSettings read;
   ASSERT_EQ(ParseManifest(ManifestText(Settings), read), "");
   EXPECT_TRUE(SameSettings(read, Settings));
-  EXPECT_EQ(ManifestText(Settings), "size 4x3\nfps 8\ncontent 0123456789abcdef\n");
+  EXPECT_EQ(read.timeline, Settings.timeline);
+  EXPECT_EQ(ManifestText(Settings), "size 4x3\nfps 8\ncontent 0123456789abcdef\ntimeline fedcba9876543210\n");
   ASSERT_EQ(ParseManifest("content 0123456789abcdef\n\nfps 8\nsize 4x3", read), "") << "any order, blank lines";
-  EXPECT_TRUE(SameSettings(read, Settings));
+  EXPECT_TRUE(SameSettings(read, Settings)) << "an earlier version's manifest, without the timeline's digest";
+  EXPECT_EQ(read.timeline, 0u);
 
   const struct {
     const char* text;
@@ -223,10 +225,13 @@ TEST(ExportFolder, PreparingHoldsTheFolderToItsManifestAndTouchesOnlyItsPart) {
   EXPECT_TRUE(fs::exists(folder.Path("000014.png.partial-bbbbbb")));
 
   WriteBytes(folder.Path("000012.png.partial-cccccc"), "mine again");
-  ExportSettings larger = Settings, faster = Settings, rebuilt = Settings;
+  ExportSettings larger = Settings, faster = Settings, rebuilt = Settings, retimed = Settings;
   larger.width = 8;
   faster.fps = 9;
   rebuilt.content ^= 1;
+  retimed.content ^= 2;
+  retimed.timeline ^= 1;
+  const std::string earlier = "size 4x3\nfps 8\ncontent 0123456789abcdef\n";
   const struct {
     const char* what;
     ExportSettings settings;
@@ -235,7 +240,11 @@ TEST(ExportFolder, PreparingHoldsTheFolderToItsManifestAndTouchesOnlyItsPart) {
   } refused[] = {
       {"another size", larger, [] {}, "holds an export at 4x3, 8 fps; this one is 8x3, 8 fps"},
       {"another frame rate", faster, [] {}, "holds an export at 4x3, 8 fps; this one is 4x3, 9 fps"},
-      {"another build", rebuilt, [] {}, "content 0123456789abcdef; this one is 4x3, 8 fps, content 0123456789abcdee"},
+      {"another build", rebuilt, [] {},
+       "content 0123456789abcdef; this one is 4x3, 8 fps, content 0123456789abcdee (another build of the demo; use"},
+      {"another timeline", retimed, [] {}, "this one is 4x3, 8 fps, content 0123456789abcded (another timeline; use"},
+      {"another build or timeline by an earlier version's manifest", rebuilt,
+       [&] { WriteBytes(folder.Path(ManifestName), earlier); }, "(another timeline or build of the demo; use"},
       {"a folder for a frame", Settings, [&] { fs::create_directory(folder.Path("000013.png")); },
        "000013.png is a folder"},
       {"a damaged manifest", Settings, [&] { WriteBytes(folder.Path(ManifestName), "size 4x3\n"); },

@@ -83,6 +83,21 @@ TEST(TimelineFile, TheProductionWrittenOutReadsBackWordForWord) {
   }
 }
 
+TEST(TimelineFile, TheHeaderCountsScenesAndBeats) {
+  const struct {
+    std::string text, header;
+  } cases[] = {
+      {SceneText("length = 1\n"), "1 scene, 1 beat."},
+      {SceneText("length = 1\n") + SceneText("length = 1.5\n"), "2 scenes, 2.5 beats."},
+  };
+  for (const auto& c : cases) {
+    PackedTimeline packed;
+    ASSERT_EQ(ReadTimelineText(c.text, "t.toml", packed), "");
+    const std::string written = TimelineText(ViewOf(packed));
+    EXPECT_EQ(written.substr(0, written.find('\n')), "# A beatmarch timeline (see docs/timeline.md): " + c.header);
+  }
+}
+
 TEST(TimelineFile, FloatsKeepTheirBits) {
   const float step = StepMarker;
   // Values that printing could move: the ends of a key's range, subnormals,

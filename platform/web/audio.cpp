@@ -27,6 +27,9 @@ EM_JS(int, CreateMusicElement, (const char* url, float volume), {
     if (reported) return;
     reported = true;
     console.warn('beatmarch: the music file ' + name + ' ' + cause + '; the demo plays silent');
+    // The start screen promised sound: it says what will be instead.
+    const sound = document.getElementById('sound');
+    if (sound) sound.textContent = 'full screen, silent (no music)';
   };
   music.addEventListener('error', () => report('could not be loaded'));
   music.beatmarchReport = report;

@@ -36,7 +36,23 @@ rc=$?
 [ "$(ls short | grep -c png)" = 10 ] || fail "the short export holds $(ls short | grep -c png) frames, not 10 (24 beats at 1 fps)"
 "$bin" --export short --size 8x8 --fps 1 2> mixed.err
 rc=$?
-[ $rc = 2 ] && grep -q "holds an export" mixed.err || fail "the built-in timeline into the short one's folder: exit $rc: $(cat mixed.err)"
+[ $rc = 2 ] && grep -q "holds an export.*(another timeline; use another folder)" mixed.err ||
+  fail "the built-in timeline into the short one's folder: exit $rc: $(cat mixed.err)"
+
+# A file written out from a file is the same timeline, though it drops the
+# floats nothing reads (a lone key's tangents): an export resumes with it.
+printf '[[scene]]\nlength = 4\npass_list = 0\n[[scene.track]]\nuniform = "uGamma"\nx = [[0, 1, 6, 1]]\n' > lone.toml
+"$bin" --timeline lone.toml --export lone --size 8x8 --fps 1 --to 2 2> /dev/null &&
+  "$bin" --timeline lone.toml --timeline-out lone-out.toml &&
+  "$bin" --timeline lone-out.toml --export lone --size 8x8 --fps 1 2> resumed.err ||
+  fail "an export resumed with the written-out file: $(cat resumed.err)"
+
+# The file read is never the file written: its comments would be lost.
+cp production.toml kept.toml
+"$bin" --timeline kept.toml --timeline-out ./kept.toml 2> same.err
+rc=$?
+[ $rc = 2 ] && grep -qx "beatmarch: --timeline-out would write over --timeline's file kept.toml; give it another name" same.err &&
+  cmp -s production.toml kept.toml || fail "--timeline F --timeline-out F: exit $rc: $(cat same.err)"
 
 # Files that do not read: one line naming the file, line and column; nothing made.
 sed 's/^length = 16$/length = 0/' production.toml > zero.toml

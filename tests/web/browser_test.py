@@ -60,6 +60,9 @@ WATCH_SECONDS = 5
 ADVANCE_TIMEOUT = 120
 
 failures = []
+# Whether the web build's folder holds the soundtrack (tools/web copies it
+# there when the repository's folder has it).
+music_present = False
 
 
 def fail(message):
@@ -196,6 +199,11 @@ def check_real_time(engine, open_browser, server):
     with open_browser(url) as browser:
         wait(browser, "state 'ready'", lambda: playing_state(browser).get("state") == "ready",
              LOAD_TIMEOUT)
+        # The start screen promises sound only while the music can load.
+        if not music_present:
+            wait(browser, "the start screen to say it plays silent",
+                 lambda: browser.evaluate("document.getElementById('sound').textContent")
+                 == "full screen, silent (no music)", LOAD_TIMEOUT)
         width, height = browser.evaluate("[innerWidth, innerHeight]")
         browser.click(width / 2, height / 2)
         first = wait(browser, "the first frame after the click",
@@ -284,6 +292,8 @@ def main(argv):
     if not os.path.isfile(os.path.join(folder, "index.html")):
         print("%s has no index.html" % folder, file=sys.stderr)
         return 2
+    global music_present
+    music_present = os.path.isfile(os.path.join(folder, "marvolt4.mp3"))
 
     # A SIGTERM (from timeout(1), say) unwinds like an exception, so that
     # each browser is ended; by default Chromium and Firefox would outlive us.
