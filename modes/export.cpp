@@ -170,8 +170,11 @@ int RunExport(const Options& options) {
   sink.video = IsVideoName(options.exportOut);
   if (!sink.video) {
     sink.folder = options.exportOut;
+    // A dangling link has its folder made where it leads, and stays a link.
+    std::string made, cause;
+    if (!FollowLinks(sink.folder, made, cause)) made = sink.folder;
     std::error_code error;
-    fs::create_directories(sink.folder, error);
+    fs::create_directories(made, error);
     if (error) {
       std::fprintf(stderr, "beatmarch: --export: cannot make the folder %s (%s)\n", options.exportOut.c_str(),
                    error.message().c_str());

@@ -7,8 +7,26 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// Linux's own limit on the links one lookup follows.
+constexpr int LongestLinkChain = 40;
+
+// A link's text. Sized by trying, not by lstat: the system's own links
+// (/proc/self/fd/1) give no size.
+bool LinkText(const std::string& path, std::string& text) {
+  for (size_t size = PATH_MAX;; size *= 2) {
+    text.resize(size);
+    const ssize_t length = readlink(path.c_str(), text.data(), size);
+    if (length < 0) return false;
+    if (size_t(length) < size) {
+      text.resize(size_t(length));
+      return true;
+    }
+  }
+}
 
 // The mode a newly created file gets from the process's umask.
 mode_t NewFileMode() {
@@ -75,6 +93,36 @@ FileId IdOf(const std::string& path) {
 
 bool operator==(const FileId& a, const FileId& b) {
   return a.exists == b.exists && a.device == b.device && a.index == b.index;
+}
+
+bool FollowLinks(const std::string& path, std::string& end, std::string& cause) {
+  end = path;
+  std::vector<FileId> followed;
+  for (;;) {
+    struct stat status = {};
+    // Whatever keeps the name from being looked at (a missing or closed
+    // folder) is said by the checks that look at it next.
+    if (lstat(end.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    const FileId link{true, uint64_t(status.st_dev), uint64_t(status.st_ino)};
+    for (const FileId& seen : followed) {
+      if (seen == link) {
+        cause = "its symbolic links run in a loop";
+        return false;
+      }
+    }
+    if (followed.size() == LongestLinkChain) {
+      cause = "it is a chain of more than " + std::to_string(LongestLinkChain) + " symbolic links";
+      return false;
+    }
+    followed.push_back(link);
+    std::string target;
+    if (!LinkText(end, target)) {
+      cause = "cannot read the link " + end + ": " + SystemError();
+      return false;
+    }
+    const bool asWritten = (!target.empty() && target.front() == '/') || end.find('/') == std::string::npos;
+    end = asWritten ? target : InFolder(FolderOf(end), target);
+  }
 }
 
 bool OpenInPlace(const std::string& path, int& descriptor) {

@@ -47,6 +47,14 @@ struct FileId {
 FileId IdOf(const std::string& path);
 bool operator==(const FileId& a, const FileId& b);
 
+// The name that `path` leads to through the symbolic links it is itself
+// (links among its folders are the system's to follow): link by link, a
+// relative target read from its link's folder, to a name that is no link,
+// existing or not (a dangling link's target); `path` itself when it is no
+// link. False, with the cause, for links that run in a loop or a chain
+// longer than the system would follow.
+bool FollowLinks(const std::string& path, std::string& end, std::string& cause);
+
 // Opens `path` for writing in place when it is an existing device or pipe,
 // never creating, truncating or replacing anything: `descriptor` is -1 when
 // it is something else (nothing, or a regular file, which is replaced

@@ -60,10 +60,22 @@ std::string TemporaryTemplate(const std::string& path, const std::string& prefix
   return path.substr(0, path.size() - name.size()) + prefix + name.substr(0, kept) + TemporaryEnding;
 }
 
-}  // namespace
+// The name a file for `path` is made under: where its symbolic links lead,
+// so that a link stays a link and the file it names gets the bytes. A link
+// the system resolves by itself (/proc/self/fd/1 to a file the shell
+// opened) may reach a file that its text does not name (a deleted one, or
+// one with no name at all); that is refused rather than another file made.
+bool TargetOf(const std::string& path, std::string& target, std::string& cause) {
+  if (!FollowLinks(path, target, cause)) return false;
+  if (target == path) return true;
+  const FileId reached = IdOf(path);
+  if (!reached.exists || reached == IdOf(target)) return true;
+  cause = "it leads to a file that " + target + " does not name";
+  return false;
+}
 
-std::string OutputPathProblem(const std::string& path) {
-  if (path.empty()) return "the file name is empty";
+// OutputPathProblem's judgement of the name the file is made under.
+std::string TargetProblem(const std::string& path) {
   const PathKind kind = KindOf(path);
   if (kind == PathKind::Folder) return path + " is a folder";
   // Said only after the folder and the name's length, which explain it better.
@@ -94,11 +106,28 @@ std::string OutputPathProblem(const std::string& path) {
   return "";
 }
 
+}  // namespace
+
+std::string OutputPathProblem(const std::string& path) {
+  if (path.empty()) return "the file name is empty";
+  // A device or pipe, however it is reached, is written in place: there is
+  // no name of it to judge.
+  if (KindOf(path) == PathKind::Other) return MayWrite(path) ? "" : "cannot write " + path + ": " + SystemError();
+  std::string target, cause;
+  if (!TargetOf(path, target, cause)) return "cannot write " + path + ": " + cause;
+  const std::string problem = TargetProblem(target);
+  return problem.empty() || target == path ? problem : path + " leads to " + target + ": " + problem;
+}
+
 bool SameOutput(const std::string& a, const std::string& b) {
   const FileId first = IdOf(a), second = IdOf(b);
   if (first.exists || second.exists) return first == second;
-  const FileId folder = IdOf(FolderOf(a));
-  return folder.exists && folder == IdOf(FolderOf(b)) && NameOf(a) == NameOf(b);
+  // Nothing there yet: a dangling link's file is the one its target names.
+  std::string x, y, cause;
+  if (!TargetOf(a, x, cause)) x = a;
+  if (!TargetOf(b, y, cause)) y = b;
+  const FileId folder = IdOf(FolderOf(x));
+  return folder.exists && folder == IdOf(FolderOf(y)) && NameOf(x) == NameOf(y);
 }
 
 bool WriteFileWhole(const std::string& path, const FileWriter& write, std::string& error) {
@@ -109,8 +138,13 @@ bool WriteFileWhole(const std::string& path, const FileWriter& write, std::strin
   }
   if (inPlace >= 0) return WriteInPlace(path, inPlace, write, error);
 
-  std::string temporary = TemporaryTemplate(path, "");
-  const int descriptor = CreateTemporaryFile(temporary, path);
+  std::string target, cause;
+  if (!TargetOf(path, target, cause)) {
+    error = "cannot write " + path + ": " + cause;
+    return false;
+  }
+  std::string temporary = TemporaryTemplate(target, "");
+  const int descriptor = CreateTemporaryFile(temporary, target);
   if (descriptor < 0) {
     error = "cannot write " + path + ": " + SystemError();
     return false;
@@ -122,8 +156,7 @@ bool WriteFileWhole(const std::string& path, const FileWriter& write, std::strin
     std::remove(temporary.c_str());
     return false;
   }
-  std::string cause;
-  const bool ok = WriteAndClose(file, write, true, cause) && RenameOver(temporary, path, cause);
+  const bool ok = WriteAndClose(file, write, true, cause) && RenameOver(temporary, target, cause);
   if (!ok) {
     std::remove(temporary.c_str());
     error = "cannot write " + path + ": " + cause;
@@ -132,14 +165,19 @@ bool WriteFileWhole(const std::string& path, const FileWriter& write, std::strin
 }
 
 bool OpenEncoderOutput(const std::string& out, EncoderOutput& output, std::string& error) {
-  output = EncoderOutput{out, "", -1};
+  output = EncoderOutput{out, "", "", -1};
   if (!OpenInPlace(out, output.stream)) {
     error = "cannot write " + out + ": " + SystemError();
     return false;
   }
   if (output.stream >= 0) return true;
-  std::string temporary = TemporaryTemplate(out, HiddenPrefix);
-  const int file = CreateTemporaryFile(temporary, out);
+  std::string cause;
+  if (!TargetOf(out, output.target, cause)) {
+    error = "cannot write " + out + ": " + cause;
+    return false;
+  }
+  std::string temporary = TemporaryTemplate(output.target, HiddenPrefix);
+  const int file = CreateTemporaryFile(temporary, output.target);
   if (file < 0) {
     error = "cannot make a temporary file beside " + out + ": " + SystemError();
     return false;
@@ -160,7 +198,7 @@ bool KeepEncoderOutput(EncoderOutput& output, std::string& error) {
   bool ok = file && SyncToDisk(file);
   if (!ok) cause = SystemError();
   if (file) std::fclose(file);
-  ok = ok && RenameOver(output.temporary, output.out, cause);
+  ok = ok && RenameOver(output.temporary, output.target, cause);
   if (!ok) {
     std::remove(output.temporary.c_str());
     error = "cannot move the finished file into place as " + output.out + " (" + cause + ")";

@@ -6,22 +6,28 @@
 // final name, which is flushed, synced and renamed into place; on any
 // failure the temporary file is removed and an existing file of that name
 // keeps its old content. An existing device or pipe is written in place and
-// never replaced. What the bytes are is the caller's business.
+// never replaced. A symbolic link is never replaced either: one that leads
+// to a device or pipe (/dev/stdout) is written through, and for any other
+// the file it leads to, existing or not, is made whole beside itself and
+// renamed over itself, so the link stays and its target gets the bytes.
+// What the bytes are is the caller's business.
 #pragma once
 #include <cstdio>
 #include <functional>
 #include <string>
 
-// Empty when `path` can be written; otherwise why not: an empty name, a
-// folder, a folder that does not exist or cannot be written, a name longer
-// than the folder takes, a file that may not be written. The temporary
+// Empty when `path` can be written; otherwise why not: an empty name, links
+// in a loop or too long a chain of them, a folder, a folder that does not
+// exist or cannot be written, a name longer than the folder takes, a file
+// that may not be written, each judged of where the links lead. The temporary
 // file's name is shortened to fit the folder where needed, so any name
 // that passes has one.
 std::string OutputPathProblem(const std::string& path);
 
 // Whether two paths name one output as the file system sees them: the same
 // file when both exist, the same name in the same folder otherwise
-// ("x.png", "./x.png" and "a/../x.png" are one).
+// ("x.png", "./x.png" and "a/../x.png" are one), links followed (a dangling
+// link and the name it leads to are one).
 bool SameOutput(const std::string& a, const std::string& b);
 
 // Writes `path` through `write`, which returns false with the cause in
@@ -40,6 +46,7 @@ bool WriteFileWhole(const std::string& path, const FileWriter& write, std::strin
 // instead. Both close the stream.
 struct EncoderOutput {
   std::string out;
+  std::string target;     // what `out`'s links lead to, which the temporary file replaces
   std::string temporary;  // empty when `out` is written in place
   int stream = -1;
 };

@@ -92,6 +92,28 @@ bool operator==(const FileId& a, const FileId& b) {
   return a.exists == b.exists && a.device == b.device && a.index == b.index;
 }
 
+// Windows' links (symbolic links and junctions, which take a privilege to
+// make) are followed where they lead to something: the system names it, and
+// that name is replaced instead of the link. A dangling one has no target
+// the system will name, and its name is used as it is.
+bool FollowLinks(const std::string& path, std::string& end, std::string&) {
+  end = path;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  char name[MAX_PATH + 8] = {};
+  const DWORD length = GetFinalPathNameByHandleA(file, name, sizeof name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(file);
+  if (length == 0 || length >= sizeof name) return true;
+  // Without the "\\?\" before a drive letter, a form that every call here takes.
+  std::string named(name, length);
+  if (named.rfind("\\\\?\\", 0) == 0 && named.size() > 6 && named[5] == ':') named.erase(0, 4);
+  end = named;
+  return true;
+}
+
 // Devices (NUL, CON) and named pipes: opened as they are, never created.
 bool OpenInPlace(const std::string& path, int& descriptor) {
   descriptor = -1;

@@ -3,6 +3,8 @@
 # rendering (exit 2, one line); a write that fails (a full disk) leaves no
 # file behind and an existing one untouched (exit 1, one line naming the
 # cause); a size beyond the driver's limits is refused (exit 1, no file).
+# The scripts in tools/ write their files by the same rule.
+tools=$(realpath "$(dirname "$0")/../../tools")
 source "$(dirname "$0")/scratch.sh"
 
 # Runs --frame at 16x9 (or `$5`) with `$2` as --out; expects exit code `$3`
@@ -128,6 +130,127 @@ for row in --out:png --profile-csv:csv --export:mkv --export:mp4; do
 done
 [ "$(stat -c '%F %t,%T' /dev/null)" = "character special file 1,3" ] || fail "/dev/null is now $(ls -l /dev/null)"
 
+# Symbolic links are never replaced: one that leads to a device or pipe is
+# written through in place, /dev/stdout and /proc/self/fd/1 included; any
+# other has the file it leads to written whole, existing or not, a relative
+# target read from its own link's folder. Links that run in a loop or lead
+# into a missing folder are refused before any work (exit 2, one line).
+# The scripts in tools/ do the same through tools/output-file.bash, a file
+# they made elsewhere copied into place, or one made beside the target
+# renamed. Each row: what; the nodes made first ("a>b" a link, "f=text" a file, "d/" a
+# folder, "p@" a FIFO that a reader empties into p.got); the path written;
+# the run's standard output, a file or a pipe (its bytes in stdout.got
+# either way); where the whole file must land, "-" nowhere, or "!" and the
+# refusal's words; and whether --out renders a frame through it too (a
+# frame takes seconds: the timeline and the scripts go through every row).
+# EXT stands for the output's ending.
+"$bin" --timeline-out reference.toml && "$bin" --frame 10 --size 16x9 --out reference.png ||
+  fail "the reference outputs were not written"
+link_rows=(
+  "a link to a file|o.lnk>t.EXT t.EXT=old|o.lnk|file|t.EXT|both"
+  "a dangling link|o.lnk>new.EXT|o.lnk|file|new.EXT|both"
+  "a chain of links, each read from its folder|a.lnk>sub/b.lnk sub/ sub/b.lnk>c.lnk sub/c.lnk>../t.EXT|a.lnk|file|t.EXT|"
+  "a link to a device|o.lnk>/dev/null|o.lnk|file|-|"
+  "a link to a FIFO with a reader|o.lnk>p p@|o.lnk|file|p.got|both"
+  "/proc/self/fd/1 into a pipe||/proc/self/fd/1|pipe|stdout.got|"
+  "a link to /proc/self/fd/1 into a pipe|o.lnk>/proc/self/fd/1|o.lnk|pipe|stdout.got|"
+  "a link to /proc/self/fd/1 into a file|o.lnk>/proc/self/fd/1|o.lnk|file|stdout.got|"
+  "/dev/stdout into a file||/dev/stdout|file|stdout.got|both"
+  "a loop of links|a.lnk>b.lnk b.lnk>a.lnk|a.lnk|file|!cannot write a.lnk: its symbolic links run in a loop|"
+  "a dangling link into a missing folder|o.lnk>none/t.EXT|o.lnk|file|!o.lnk leads to none/t.EXT: the folder none does not exist|"
+)
+# The nodes of a row's second field, made in the working folder.
+make_nodes() {
+  local node
+  for node in $1; do
+    case $node in
+      *\>*) ln -s "${node#*>}" "${node%%>*}" ;;
+      */) mkdir "$node" ;;
+      *=*) echo "${node#*=}" > "${node%%=*}" ;;
+      *@) mkfifo "${node%@}" ;;
+    esac
+  done
+}
+# A script in tools/ writing `$3` from `$2`, its file made `$1` (elsewhere,
+# or beside the target) as theirs are, exiting as they do.
+tool_write() {
+  bash -c '
+    source "$1"
+    output_check "$4" || { echo "tool: $output_problem" >&2; exit 2; }
+    output_target "$4"
+    if [ "$2" = beside ] && [ -n "$output_target" ]; then
+      made=$(mktemp --tmpdir="$(output_folder "$output_target")" .made-XXXXXX)
+    else
+      made=$(mktemp)
+    fi
+    cp -- "$3" "$made" && output_place "$made" "$4" || { echo "tool: $output_problem" >&2; exit 1; }
+  ' _ "$tools/output-file.bash" "$@"
+}
+# The row's links and /dev/stdout, each as `stat` shows it ("symbolic link
+# 'o.lnk' -> 't.toml'"): unchanged after the run.
+links_of() {
+  local node
+  for node in $1 /dev/stdout; do
+    [[ $node = *\>* || $node = /dev/stdout ]] && stat -c '%F %N' "${node%%>*}"
+  done
+}
+for row in "${link_rows[@]}"; do
+  IFS='|' read -r what nodes path stdout landing options <<< "$row"
+  for option in --timeline-out --out "a tool's file made elsewhere" "a tool's file made beside"; do
+    [ "$option" = --out ] && [ "$options" != both ] && continue
+    case $option in
+      --timeline-out) ext=toml run=("$bin" --timeline-out) ;;
+      --out) ext=png run=("$bin" --frame 10 --size 16x9 --out) ;;
+      *elsewhere) ext=toml run=(tool_write elsewhere "$work/reference.toml") ;;
+      *beside) ext=toml run=(tool_write beside "$work/reference.toml") ;;
+    esac
+    case_what="$option through $what"
+    mkdir "links" && cd links || exit 1
+    make_nodes "${nodes//EXT/$ext}"
+    before=$(links_of "${nodes//EXT/$ext}")
+    listed=$(ls -A)
+    reader=""
+    if [[ $nodes = *"p@"* ]]; then
+      timeout 60 cat p > p.got &
+      reader=$!
+    fi
+    if [ "$stdout" = pipe ]; then
+      "${run[@]}" "${path//EXT/$ext}" 2> run.err | cat > stdout.got
+      rc=${PIPESTATUS[0]}
+    else
+      "${run[@]}" "${path//EXT/$ext}" > stdout.got 2> run.err
+      rc=$?
+    fi
+    [ -n "$reader" ] && { wait $reader || fail "$case_what: the reader got no end of file"; }
+    # A fault here would have replaced the machine's /dev/stdout: put it back.
+    if [ ! -L /dev/stdout ] && [ "$(id -u)" = 0 ]; then
+      ln -sf /proc/self/fd/1 /dev/stdout
+      fail "$case_what replaced /dev/stdout (put back)"
+    fi
+    [ "$(links_of "${nodes//EXT/$ext}")" = "$before" ] ||
+      fail "$case_what: the links changed: $(links_of "${nodes//EXT/$ext}" | tr '\n' ' ')"
+    lands=${landing//EXT/$ext}
+    case $lands in
+      !*)
+        [ $rc = 2 ] && [ "$(wc -l < run.err)" = 1 ] && grep -qF -- "${lands#!}" run.err ||
+          fail "$case_what: exit $rc, said: $(cat run.err)" ;;
+      *)
+        [ $rc = 0 ] || fail "$case_what: exit $rc: $(cat run.err)"
+        [ "$lands" = - ] || cmp -s "$lands" "../reference.$ext" ||
+          fail "$case_what: $lands does not hold the output ($(wc -c < "$lands" 2>&1))" ;;
+    esac
+    # Nothing else made: no temporary file left, no link's name taken.
+    left=$(ls -A | grep -vxF -e run.err -e stdout.got -e p.got -e "$lands")
+    [ "$left" = "$(grep -vxF -e "$lands" <<< "$listed")" ] || fail "$case_what: left $(ls -A | tr '\n' ' ')"
+    cd .. && rm -rf links
+  done
+done
+# An export's folder through a dangling link is made where the link leads.
+ln -s made.d frames.lnk
+"$bin" --export frames.lnk --fps 1 --size 8x8 --from 0 --to 1 2> frames.err ||
+  fail "an export through a dangling link exited $?: $(cat frames.err)"
+[ -L frames.lnk ] && [ -f made.d/000000.png ] || fail "an export through a dangling link made: $(ls -l frames.lnk made.d)"
+
 # Long names: a name the folder takes has a temporary name that fits too
 # (shortened inside), so 246 bytes go end to end; a name past the folder's
 # 255 is refused before anything loads.
@@ -151,11 +274,13 @@ done
 [ "$(ls -A long | wc -l)" = 3 ] || fail "long names left: $(ls -A long | cut -c 1-20,240- | tr '\n' ' ')"
 
 # Two outputs on one path, however it is spelled, are refused before any
-# work (exit 2, one line), and nothing is written.
+# work (exit 2, one line), and nothing is written. A dangling link names
+# the file it leads to.
 mkdir -p same/sub
 echo "older frame" > same/old.png
+ln -s ../x.png same/sub/x.lnk
 for row in "--out:x.png:x.png" "--out:x.png:./x.png" "--out:old.png:sub/../old.png" "--export:v.mkv:v.mkv" \
-           "--export:v.mp4:sub/../v.mp4" "--export:frames:./frames"; do
+           "--export:v.mp4:sub/../v.mp4" "--export:frames:./frames" "--out:sub/x.lnk:x.png"; do
   IFS=: read -r option first second <<< "$row"
   (cd same && write_through "$option" "$first" --profile-csv "$second") > /dev/null 2> same.err
   rc=$?
