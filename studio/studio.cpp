@@ -279,7 +279,9 @@ void TracksTab(const RenderState& render, double beat) {
     ImGui::TextColored(ToneColour(Tone::Warning), "%s", TrackName(timeline, scene, t));
     for (int c = 0; c < SceneTrack(timeline, scene, t)[1]; ++c) {
       ImGui::PushID(c);
-      ImGui::Text("%c %.3f", ComponentNames[c], double(render.tracks.TrackValues[t][c]));
+      // Wider values in the exponent form, so that they fit the column.
+      const double value = render.tracks.TrackValues[t][c];
+      ImGui::Text(std::fabs(value) < 10000 ? "%c %.3f" : "%c %.3g", ComponentNames[c], value);
       ImGui::SameLine(valueWidth + ImGui::GetStyle().ItemSpacing.x);
       // Sampled anew every frame: a few thousand evaluations, and never
       // behind a timeline that changed.
