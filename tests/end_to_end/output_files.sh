@@ -141,17 +141,18 @@ done
 # folder, "p@" a FIFO that a reader empties into p.got); the path written;
 # the run's standard output, a file or a pipe (its bytes in stdout.got
 # either way); where the whole file must land, "-" nowhere, or "!" and the
-# refusal's words; and whether --out renders a frame through it too (a
-# frame takes seconds: the timeline and the scripts go through every row).
-# EXT stands for the output's ending.
+# refusal's words; and whether --out renders a frame and --export a video
+# (where the name ends in EXT) through it too (each takes seconds: the
+# timeline and the scripts go through every row). EXT stands for the
+# output's ending.
 "$bin" --timeline-out reference.toml && "$bin" --frame 10 --size 16x9 --out reference.png ||
   fail "the reference outputs were not written"
 link_rows=(
-  "a link to a file|o.lnk>t.EXT t.EXT=old|o.lnk|file|t.EXT|both"
-  "a dangling link|o.lnk>new.EXT|o.lnk|file|new.EXT|both"
+  "a link to a file|o.EXT>t.EXT t.EXT=old|o.EXT|file|t.EXT|both"
+  "a dangling link|o.EXT>new.EXT|o.EXT|file|new.EXT|both"
   "a chain of links, each read from its folder|a.lnk>sub/b.lnk sub/ sub/b.lnk>c.lnk sub/c.lnk>../t.EXT|a.lnk|file|t.EXT|"
   "a link to a device|o.lnk>/dev/null|o.lnk|file|-|"
-  "a link to a FIFO with a reader|o.lnk>p p@|o.lnk|file|p.got|both"
+  "a link to a FIFO with a reader|o.EXT>p p@|o.EXT|file|p.got|both"
   "/proc/self/fd/1 into a pipe||/proc/self/fd/1|pipe|stdout.got|"
   "a link to /proc/self/fd/1 into a pipe|o.lnk>/proc/self/fd/1|o.lnk|pipe|stdout.got|"
   "a link to /proc/self/fd/1 into a file|o.lnk>/proc/self/fd/1|o.lnk|file|stdout.got|"
@@ -196,11 +197,15 @@ links_of() {
 }
 for row in "${link_rows[@]}"; do
   IFS='|' read -r what nodes path stdout landing options <<< "$row"
-  for option in --timeline-out --out "a tool's file made elsewhere" "a tool's file made beside"; do
-    [ "$option" = --out ] && [ "$options" != both ] && continue
+  for option in --timeline-out --out --export "a tool's file made elsewhere" "a tool's file made beside"; do
+    [[ $option = --out || $option = --export ]] && [ "$options" != both ] && continue
+    # A video is known by its name's ending.
+    [ "$option" = --export ] && [[ $path != *EXT ]] && continue
+    after=()
     case $option in
       --timeline-out) ext=toml run=("$bin" --timeline-out) ;;
       --out) ext=png run=("$bin" --frame 10 --size 16x9 --out) ;;
+      --export) ext=mkv run=("$bin" --export) after=("${tiny[@]}") ;;
       *elsewhere) ext=toml run=(tool_write elsewhere "$work/reference.toml") ;;
       *beside) ext=toml run=(tool_write beside "$work/reference.toml") ;;
     esac
@@ -215,10 +220,10 @@ for row in "${link_rows[@]}"; do
       reader=$!
     fi
     if [ "$stdout" = pipe ]; then
-      "${run[@]}" "${path//EXT/$ext}" 2> run.err | cat > stdout.got
+      "${run[@]}" "${path//EXT/$ext}" "${after[@]}" 2> run.err | cat > stdout.got
       rc=${PIPESTATUS[0]}
     else
-      "${run[@]}" "${path//EXT/$ext}" > stdout.got 2> run.err
+      "${run[@]}" "${path//EXT/$ext}" "${after[@]}" > stdout.got 2> run.err
       rc=$?
     fi
     [ -n "$reader" ] && { wait $reader || fail "$case_what: the reader got no end of file"; }
@@ -236,8 +241,13 @@ for row in "${link_rows[@]}"; do
           fail "$case_what: exit $rc, said: $(cat run.err)" ;;
       *)
         [ $rc = 0 ] || fail "$case_what: exit $rc: $(cat run.err)"
-        [ "$lands" = - ] || cmp -s "$lands" "../reference.$ext" ||
-          fail "$case_what: $lands does not hold the output ($(wc -c < "$lands" 2>&1))" ;;
+        # A video's bytes carry a random identifier: its frames are compared.
+        if [ $ext = mkv ]; then
+          [ "$(holds "$lands")" = "${holding[mkv]}" ] || fail "$case_what: $lands holds $(holds "$lands")"
+        else
+          [ "$lands" = - ] || cmp -s "$lands" "../reference.$ext" ||
+            fail "$case_what: $lands does not hold the output ($(wc -c < "$lands" 2>&1))"
+        fi ;;
     esac
     # Nothing else made: no temporary file left, no link's name taken.
     left=$(ls -A | grep -vxF -e run.err -e stdout.got -e p.got -e "$lands")
