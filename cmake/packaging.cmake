@@ -1,9 +1,10 @@
 # Installing the desktop program, and its Debian package.
 #
 # `cmake --install` puts the program in bin/, its manual page in
-# share/man/man1/, the README and the licence (as Debian names it, copyright)
-# in share/doc/beatmarch/, and a desktop entry with its icon, so that the demo
-# shows in a desktop's menu. `cpack` in a build tree makes
+# share/man/man1/, the README, the documents of packaging/docs.txt and the
+# licence notices (as Debian names them, copyright) in share/doc/beatmarch/,
+# and a desktop entry with its icon, so that the demo shows in a desktop's
+# menu. `cpack` in a build tree makes
 # beatmarch_VERSION_ARCH.deb of the same files, its dependencies computed
 # from the binary (dpkg-shlibdeps). tools/release runs both; the browser and
 # Windows builds are zipped by tools/release itself, not here.
@@ -30,7 +31,40 @@ add_custom_target(beatmarch_man_page ALL DEPENDS ${MAN_PAGE}.gz)
 install(FILES ${MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
+# The lines of one of packaging/'s lists, less its comments; a change to the
+# list configures again.
+function(read_list file result)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} lines REGEX "^[^#]")
+  set(${result} ${lines} PARENT_SCOPE)
+endfunction()
+
+read_list(${CMAKE_SOURCE_DIR}/packaging/docs.txt USER_DOCS)
+list(TRANSFORM USER_DOCS PREPEND ${CMAKE_SOURCE_DIR}/)
+install(FILES ${USER_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The copyright file holds beatmarch's licence and the notices of the
+# libraries built into the program, written by tools/notices from
+# packaging/built-in-libraries.txt; the Debian copyright files that it names
+# for the package ("deb" in the second column) are its inputs.
+set(COPYRIGHT ${CMAKE_BINARY_DIR}/packaging/copyright)
+set(LIBRARIES_LIST ${CMAKE_SOURCE_DIR}/packaging/built-in-libraries.txt)
+read_list(${LIBRARIES_LIST} library_rows)
+set(COPYRIGHT_INPUTS ${LIBRARIES_LIST} ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/tools/notices)
+foreach(row ${library_rows})
+  if(row MATCHES "^[^ ]+ +[^ ]*deb[^ ]* +([^ ]+)" AND NOT CMAKE_MATCH_1 STREQUAL "-")
+    get_filename_component(input ${CMAKE_MATCH_1} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+    list(APPEND COPYRIGHT_INPUTS ${input})
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${COPYRIGHT}
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/notices copyright ${COPYRIGHT}
+  DEPENDS ${COPYRIGHT_INPUTS}
+  COMMENT "Writing the copyright file")
+add_custom_target(beatmarch_copyright ALL DEPENDS ${COPYRIGHT})
+install(FILES ${COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/beatmarch.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The icon is a frame of the demo (tools/icon renders it anew).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/beatmarch.png

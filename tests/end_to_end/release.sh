@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # What tools/release wrote into DIST, against the build's own binary: the
 # three files named by the binary's version and their sums; the browser zip
-# holding the site alone; the Windows zip holding the exe, its README and the
-# real licence notices of the libraries in it; the Debian package with the
-# files it should install and no lintian error. Then, as root (or through
-# sudo without a password), the package is installed with apt: the program
-# runs from PATH in another folder and renders the build's frame byte for
-# byte, the manual page renders and documents every option, the desktop
-# entry finds its program and icon; and removal leaves no file behind.
-# Without root that part is skipped (exit 77) once the rest has passed.
+# holding the site and its licence notices; the Windows zip holding the exe,
+# its README, the timeline file format and the real licence notices of the
+# libraries in it; the Debian package with the files it should install, a
+# copyright file with every built-in library's notice, and no lintian error.
+# Every file that a release's build compiles or links from outside the
+# repository must be covered by a row of packaging/built-in-libraries.txt
+# whose notice that release carries. Then, as root (or through sudo without a
+# password), the package is installed with apt: the program runs from PATH in
+# another folder and renders the build's frame byte for byte, the manual page
+# renders, documents every option and names installed documents, the
+# documents --help points to are installed, the desktop entry finds its
+# program and icon; and removal leaves no file behind. Without root that part
+# is skipped (exit 77) once the rest has passed.
 #
 #   tests/end_to_end/release.sh BINARY DIST
 dist=$(realpath "$2")
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/scratch.sh"
 
 version=$("$bin" --version | awk '{ print $2; exit }')
@@ -34,38 +40,58 @@ done
 zip_names() { python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$1"; }
 zip_file() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$1" "$2"; }
 
-expected=$(printf '%s\n' "$web/" "$web/beatmarch.js" "$web/beatmarch.wasm" "$web/index.html" | sort)
-[ "$(zip_names "$dist/$web.zip")" = "$expected" ] || fail "$web.zip holds: $(zip_names "$dist/$web.zip" | tr '\n' ' ')"
+# Each notice a release carries, with a phrase of the licence it must hold:
+# taken from the sources, not written anew. A zip's notice is
+# licenses/NAME.txt; the package's is the copyright file's paragraphs under
+# NAME/, with beatmarch's own licence as "-".
+notices=(
+  "windows SDL2            Sam Lantinga"
+  "windows SDL2            SunPro"
+  "windows SDL2_mixer      Sam Lantinga"
+  "windows dr_mp3          MIT No Attribution"
+  "windows libpng          PNG Reference Library License"
+  "windows zlib            Jean-loup Gailly"
+  "windows libepoxy        Intel Corporation"
+  "windows mingw-w64       winpthreads"
+  "windows gcc-runtime     GCC RUNTIME LIBRARY EXCEPTION"
+  "windows CLI11           University of Cincinnati"
+  "windows toml++          Mark Gillard"
+  "web     emscripten      The Emscripten Authors"
+  "web     emscripten      musl"
+  "deb     -               the beatmarch developers"
+  "deb     CLI11           Henry Schreiner"
+  "deb     toml++          Mark Gillard"
+  "deb     imgui           Omar Cornut"
+)
+# The notices of one release, one name a line.
+notice_names() { for row in "${notices[@]}"; do read -r release name _ <<< "$row"; [ "$release" != "$1" ] || echo "$name"; done | sort -u; }
+
+expected=$({
+  printf "$web/%s\n" "" beatmarch.js beatmarch.wasm index.html LICENSE.txt licenses/
+  notice_names web | sed "s|.*|$web/licenses/&.txt|"
+} | sort)
+[ "$(zip_names "$dist/$web.zip")" = "$expected" ] ||
+  fail "$web.zip holds: $(zip_names "$dist/$web.zip" | tr '\n' ' '), expected $(echo $expected)"
 zip_file "$dist/$web.zip" "$web/index.html" | grep -q "<footer>beatmarch $version</footer>" ||
   fail "the page's footer does not name beatmarch $version"
+zip_file "$dist/$web.zip" "$web/LICENSE.txt" | cmp -s - "$repo/LICENSE" || fail "$web.zip's LICENSE.txt is not beatmarch's LICENSE"
 
-# Each notice with a phrase of the licence it must hold: taken from the
-# sources, not written anew.
-notices=(
-  "SDL2.txt:Sam Lantinga"
-  "SDL2_mixer.txt:Sam Lantinga"
-  "dr_mp3.txt:MIT No Attribution"
-  "libpng.txt:PNG Reference Library License"
-  "zlib.txt:Jean-loup Gailly"
-  "libepoxy.txt:Intel Corporation"
-  "mingw-w64.txt:winpthreads"
-  "gcc-runtime.txt:GCC RUNTIME LIBRARY EXCEPTION"
-)
 expected=$({
-  printf "$windows/%s\n" "" beatmarch.exe README.txt LICENSE.txt licenses/
-  for row in "${notices[@]}"; do echo "$windows/licenses/${row%%:*}"; done
+  printf "$windows/%s\n" "" beatmarch.exe README.txt LICENSE.txt timeline.md licenses/
+  notice_names windows | sed "s|.*|$windows/licenses/&.txt|"
 } | sort)
 [ "$(zip_names "$dist/$windows.zip")" = "$expected" ] ||
   fail "$windows.zip holds: $(zip_names "$dist/$windows.zip" | tr '\n' ' '), expected $(echo $expected)"
-for row in "${notices[@]}"; do
-  IFS=: read -r name phrase <<< "$row"
-  zip_file "$dist/$windows.zip" "$windows/licenses/$name" | grep -qiF "$phrase" ||
-    fail "licenses/$name does not hold \"$phrase\""
-done
 zip_file "$dist/$windows.zip" "$windows/beatmarch.exe" | head -c 2 | grep -q '^MZ' || fail "beatmarch.exe is no Windows program"
+# Text for Notepad: CR LF line ends, and the repository's words.
 zip_file "$dist/$windows.zip" "$windows/README.txt" > readme.txt
 grep -q "beatmarch $version for Windows"$'\r'"$" readme.txt || fail "README.txt does not name $version with CR LF line ends"
-[ "$(grep -c $'\r$' readme.txt)" = "$(wc -l < readme.txt)" ] || fail "README.txt has lines without CR LF"
+zip_file "$dist/$windows.zip" "$windows/timeline.md" > timeline.md
+tr -d '\r' < timeline.md | cmp -s - "$repo/docs/timeline.md" || fail "$windows.zip's timeline.md is not docs/timeline.md"
+for text in readme.txt timeline.md; do
+  [ "$(grep -c $'\r$' $text)" = "$(wc -l < $text)" ] || fail "$windows.zip's $text has lines without CR LF"
+done
+grep -q "^timeline.md" readme.txt || fail "README.txt does not point to timeline.md"
 
 # The package: its name, version and computed dependencies, its files, and
 # lintian's verdict (warnings are shown, errors fail).
@@ -76,7 +102,7 @@ for library in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libepoxy0 libpng16-16 libc6; do
   [[ $depends == *"$library "* ]] || fail "$deb does not depend on $library: $depends"
 done
 installs=(/usr/bin/beatmarch /usr/share/man/man1/beatmarch.1.gz /usr/share/doc/beatmarch/README.md
-          /usr/share/doc/beatmarch/copyright /usr/share/doc/beatmarch/changelog.gz
+          /usr/share/doc/beatmarch/timeline.md /usr/share/doc/beatmarch/copyright /usr/share/doc/beatmarch/changelog.gz
           /usr/share/applications/beatmarch.desktop /usr/share/icons/hicolor/256x256/apps/beatmarch.png)
 # Every path in the package (folders too, which removal must take when it
 # brought them), and its files, which must be those above.
@@ -85,6 +111,172 @@ dpkg-deb -c "$dist/$deb" | awk '$1 ~ /^-/ { sub(/^\./, "", $6); print $6 }' | so
 [ "$(cat files.txt)" = "$(printf '%s\n' "${installs[@]}" | sort)" ] || fail "$deb holds the files: $(tr '\n' ' ' < files.txt)"
 lintian --fail-on error "$dist/$deb" > lintian.out 2>&1 || fail "lintian: $(cat lintian.out)"
 grep -v "running with root privileges" lintian.out | sed 's/^/lintian: /'
+
+# The copyright file in Debian's machine-readable format: each paragraph's
+# licence has its text, in a paragraph of its own or its own lines.
+dpkg-deb --fsys-tarfile "$dist/$deb" | tar -xO ./usr/share/doc/beatmarch/copyright > copyright.txt
+head -n 1 copyright.txt | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  fail "the copyright file is not in Debian's machine-readable format: $(head -n 1 copyright.txt)"
+missing=$(awk 'BEGIN { RS = ""; FS = "\n" }
+  $1 ~ /^License:/ { defined[substr($1, 10)] = 1 }
+  $1 ~ /^Files:/ { for (i = 2; i <= NF; i++) if ($i ~ /^License:/ && $(i + 1) !~ /^ /) used[substr($i, 10)] = 1 }
+  END { for (expression in used) {
+          gsub(/[(),]/, " ", expression)
+          n = split(expression, names, / +/)
+          for (j = 1; j <= n; j++) if (names[j] !~ /^(or|and|)$/ && !(names[j] in defined)) print names[j]
+        } }' copyright.txt)
+[ -z "$missing" ] || fail "the copyright file names licences without their text: $missing"
+
+# Every notice of the table in its release, holding its phrase.
+for row in "${notices[@]}"; do
+  read -r release name phrase <<< "$row"
+  case $release in
+    deb)
+      if [ "$name" = - ]; then
+        text=$(awk 'BEGIN { RS = "" } /^Files: \*\n/' copyright.txt)
+      else
+        text=$(awk -v folder="$name/" 'BEGIN { RS = "" } index($0, "Files: " folder) == 1' copyright.txt)
+      fi ;;
+    web) text=$(zip_file "$dist/$web.zip" "$web/licenses/$name.txt") ;;
+    windows) text=$(zip_file "$dist/$windows.zip" "$windows/licenses/$name.txt") ;;
+  esac
+  [[ $text == *"$phrase"* ]] || fail "$release: the notice of $name does not hold \"$phrase\""
+done
+
+# What each release's build really compiles or links in, against the rows of
+# packaging/built-in-libraries.txt. A build tree's dependency lists (the
+# compiler's own, as the build keeps them) name every source and header its
+# objects were made from, and its link command every library: files from
+# outside the repository, or from build-windows-deps/, where other people's
+# code is built, are others' code. The release test runs after tools/release,
+# which has just built all three trees.
+# Those files of the tree's TARGET, one a line.
+build_inputs() {  # tree target
+  local tree=$1 target=$2 link compiler token library objects=()
+  (
+    cd "$tree" || exit 1
+    if [ -f build.ninja ]; then
+      link=$(ninja -t commands "$target" | tail -n 1)
+      mapfile -t objects < <(ninja -t inputs "$target" | grep -E '\.o(bj)?$')
+      ninja -t deps "${objects[@]}" | sed -n 's/^    //p'
+    else
+      # emscripten's link names its objects and libraries in response files.
+      link=$(for token in $(cat "CMakeFiles/$target.dir/link.txt"); do
+               [[ $token == @* ]] && cat "${token#@}" || echo "$token"
+             done)
+      for token in $link; do
+        case $token in
+          *.o) cat "$token.d" ;;
+          lib*.a) library=${token#lib}; find "CMakeFiles/${library%.a}.dir" -name '*.o.d' -exec cat {} + ;;
+        esac
+      done | tr -s ' \\' '\n\n' | grep -v -e ':$' -e '^$'
+    fi
+    # The compiler that links: the command's first absolute path.
+    compiler=$(for token in $link; do [[ $token != /* ]] || { echo "$token"; break; }; done)
+    for token in $link; do
+      case $token in
+        /*.a | /*.so | /*.so.* | /*.lib) echo "$token" ;;
+        # Where the compiler finds it, the shared library first.
+        -l*) library=$("$compiler" -print-file-name="lib${token#-l}.so")
+             [[ $library == /* ]] || library=$("$compiler" -print-file-name="lib${token#-l}.a")
+             [[ $library == /* ]] && echo "$library" || echo "$token" ;;
+      esac
+    done
+  ) | sort -u > "$work/raw.txt"
+  # An -l that the compiler could not find stays as it is, to be covered by no
+  # row.
+  { grep '^-l' "$work/raw.txt"; grep -v '^-l' "$work/raw.txt" | xargs -r -d '\n' realpath -ms --; } | sort -u |
+    awk -v repo="$repo/" -v deps="$repo/build-windows-deps/" 'index($0, repo) != 1 || index($0, deps) == 1'
+}
+
+# The Debian source packages of the shared libraries that BINARY loads, or
+# that the link command (among INPUTS) names: their packages carry their
+# notices, and the headers of those sources need none here (epoxy, for one,
+# opens libEGL itself). Static libraries are built in whatever their source.
+shared_sources() {  # binary inputs
+  {
+    ldd "$1" | awk '$3 ~ /^\// { print $3 }' | xargs -r realpath | sed 's|.*/|*/|'
+    grep -E '\.so(\.[0-9]+)*$' "$2"
+  } | xargs -r dpkg -S 2> /dev/null | sed 's/: .*//; s/, /\n/g' | sort -u |
+    xargs -r dpkg-query -W -f='${source:Package}\n' | sort -u
+}
+# Of the files on standard input, those whose Debian package comes from one
+# of the sources in the file SOURCES (static libraries never).
+from_sources() (  # sources
+  export LC_ALL=C
+  local files packages
+  files=$(cat)
+  packages=$(grep -v '\.a$' <<< "$files" | xargs -r dpkg -S 2> /dev/null | sed 's/, [^:]*//')
+  [ -n "$packages" ] || return 0
+  join -1 1 -2 1 <(sed 's/: / /' <<< "$packages" | sort -k1,1) \
+    <(cut -d' ' -f1 <<< "$packages" | sed 's/:$//' | sort -u | xargs -r dpkg-query -W -f='${binary:Package} ${source:Package}\n' | sort -k1,1) |
+    awk 'NR == FNR { loaded[$1] = 1; next } $3 in loaded { print $2 }' "$1" -
+)
+
+# The rows of the list for RELEASE: name, whether it owes a notice, covers.
+rows() {  # release
+  grep -v -e '^[[:space:]]*#' -e '^[[:space:]]*$' "$repo/packaging/built-in-libraries.txt" |
+    while read -r name into from covers; do
+      [[ ,$into, == *,$1,* ]] && echo "$name $from $covers"
+    done
+  return 0
+}
+# The first of ROWS that covers PATH, by name; nothing if none.
+claimed_by() {  # path rows...
+  local path=$1 row name from covers pattern
+  shift
+  for row in "$@"; do
+    read -r name from covers <<< "$row"
+    IFS=, read -ra patterns <<< "$covers"
+    for pattern in "${patterns[@]}"; do
+      [ "$pattern" != - ] || continue
+      [[ $pattern == [/*]* ]] || pattern=$repo/$pattern
+      [[ $path == $pattern ]] && { echo "$name"; return; }
+    done
+  done
+}
+
+# Each release: its build tree and target, and the files of its notices.
+for release in deb windows web; do
+  case $release in
+    deb) tree=$(dirname "$bin") target=beatmarch ;;
+    windows) tree=$repo/build-windows-tree target=beatmarch.exe ;;
+    web) tree=$repo/build-emscripten target=beatmarch ;;
+  esac
+  [ -d "$tree" ] || { fail "$release: no build tree $tree (tools/release builds it)"; continue; }
+  build_inputs "$tree" "$target" > inputs.txt
+  # A build whose dependency lists cannot be read would pass for one with
+  # nothing built in; every build here reads the C library's headers.
+  grep -q '\.h$' inputs.txt || { fail "$release: $tree's dependency lists name no header"; continue; }
+  if [ $release = deb ]; then
+    shared_sources "$bin" inputs.txt > loaded.txt
+    grep -qx glibc loaded.txt || fail "deb: the C library's package is not among those of the shared libraries"
+    from_sources loaded.txt < inputs.txt > shared.txt
+    grep -vxF -f shared.txt inputs.txt > built_in.txt || true
+  else
+    cp inputs.txt built_in.txt
+  fi
+  mapfile -t release_rows < <(rows $release)
+  uncovered=()
+  claimed=()
+  while read -r path; do
+    name=$(claimed_by "$path" "${release_rows[@]}")
+    if [ -z "$name" ]; then uncovered+=("$path"); else claimed+=("$name"); fi
+  done < built_in.txt
+  [ ${#uncovered[@]} = 0 ] ||
+    fail "$release: ${#uncovered[@]} files built in that no row of packaging/built-in-libraries.txt for $release covers, e.g. ${uncovered[*]:0:4}"
+  # Every library built in has its notice in the release, unless its rows
+  # say none is owed.
+  case $release in
+    deb) held=$(sed -n 's|^Files: \([^/ ]*\)/.*|\1|p' copyright.txt) ;;
+    web) held=$(zip_names "$dist/$web.zip" | sed -n "s|^$web/licenses/\(.*\)\.txt$|\1|p") ;;
+    windows) held=$(zip_names "$dist/$windows.zip" | sed -n "s|^$windows/licenses/\(.*\)\.txt$|\1|p") ;;
+  esac
+  for name in $(printf '%s\n' "${claimed[@]}" | sort -u); do
+    grep -q "^$name [^-]" < <(printf '%s\n' "${release_rows[@]}") || continue
+    grep -qxF -- "$name" <<< "$held" || fail "$release: $name is built in, but the release holds no notice of it"
+  done
+done
 
 # The rest installs the package on this machine.
 as_root=""
@@ -139,6 +331,16 @@ LC_ALL=C MANWIDTH=80 man --warnings -l /usr/share/man/man1/beatmarch.1.gz 2> man
 grep -q "beatmarch $version" man.txt || fail "the manual page does not name beatmarch $version"
 for option in $("$bin" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
   grep -q -- "$option" man.txt || fail "the manual page does not document $option"
+done
+
+# The documents that the manual page names, and those that --help points to
+# (docs/NAME in the repository), are installed.
+for path in $(grep -o '/usr/share/doc/beatmarch/[^ ,;:)]*[^ ,;:).]' man.txt | sort -u); do
+  [ -f "$path" ] || fail "the manual page names $path, which is not installed"
+done
+grep -q /usr/share/doc/beatmarch/timeline.md man.txt || fail "the manual page does not say where timeline.md is"
+for doc in $(beatmarch --help | grep -o 'docs/[A-Za-z0-9_.-]*[A-Za-z0-9]' | sort -u); do
+  [ -f "/usr/share/doc/beatmarch/${doc#docs/}" ] || fail "--help points to $doc, which is not installed in /usr/share/doc/beatmarch/"
 done
 
 # The menu entry starts the program on PATH and shows the icon installed.
