@@ -134,31 +134,31 @@ done
 # written through in place, /dev/stdout and /proc/self/fd/1 included; any
 # other has the file it leads to written whole, existing or not, a relative
 # target read from its own link's folder. Links that run in a loop or lead
-# into a missing folder are refused before any work (exit 2, one line).
-# The scripts in tools/ do the same through tools/output-file.bash, a file
-# they made elsewhere copied into place, or one made beside the target
-# renamed. Each row: what; the nodes made first ("a>b" a link, "f=text" a file, "d/" a
-# folder, "p@" a FIFO that a reader empties into p.got); the path written;
-# the run's standard output, a file or a pipe (its bytes in stdout.got
-# either way); where the whole file must land, "-" nowhere, or "!" and the
-# refusal's words; and whether --out renders a frame and --export a video
-# (where the name ends in EXT) through it too (each takes seconds: the
-# timeline and the scripts go through every row). EXT stands for the
-# output's ending.
-"$bin" --timeline-out reference.toml && "$bin" --frame 10 --size 16x9 --out reference.png ||
-  fail "the reference outputs were not written"
+# into a missing folder are refused before any work (one line). The scripts
+# in tools/ do the same through tools/output-file.bash: tools/export-join,
+# and stand-ins for the others, whose file is made elsewhere and copied
+# into place, or made beside the target and renamed.
+# Each row: what; the nodes made first ("a>b" a link, "f=text" a file, "d/"
+# a folder, "p@" a FIFO that a reader empties into p.got); the path written
+# (a video's ends in EXT, the output's ending); the run's standard output,
+# a file or a pipe (its bytes in stdout.got either way); where the whole
+# file must land, "-" nowhere, or "!" and the refusal's words; and "slow"
+# where --out renders a frame and --export a video through it too (each
+# takes seconds; the others go through every row).
+"$bin" --timeline-out reference.toml && "$bin" --frame 10 --size 16x9 --out reference.png &&
+  "$bin" --export join-frames "${tiny[@]}" 2> /dev/null || fail "the reference outputs were not written"
 link_rows=(
-  "a link to a file|o.EXT>t.EXT t.EXT=old|o.EXT|file|t.EXT|both"
-  "a dangling link|o.EXT>new.EXT|o.EXT|file|new.EXT|both"
-  "a chain of links, each read from its folder|a.lnk>sub/b.lnk sub/ sub/b.lnk>c.lnk sub/c.lnk>../t.EXT|a.lnk|file|t.EXT|"
-  "a link to a device|o.lnk>/dev/null|o.lnk|file|-|"
-  "a link to a FIFO with a reader|o.EXT>p p@|o.EXT|file|p.got|both"
+  "a link to a file|o.EXT>t.EXT t.EXT=old|o.EXT|file|t.EXT|slow"
+  "a dangling link|o.EXT>new.EXT|o.EXT|file|new.EXT|slow"
+  "a chain of links, each read from its folder|o.EXT>sub/b.lnk sub/ sub/b.lnk>c.lnk sub/c.lnk>../t.EXT|o.EXT|file|t.EXT|"
+  "a link to a device|o.EXT>/dev/null|o.EXT|file|-|"
+  "a link to a FIFO with a reader|o.EXT>p p@|o.EXT|file|p.got|slow"
   "/proc/self/fd/1 into a pipe||/proc/self/fd/1|pipe|stdout.got|"
-  "a link to /proc/self/fd/1 into a pipe|o.lnk>/proc/self/fd/1|o.lnk|pipe|stdout.got|"
-  "a link to /proc/self/fd/1 into a file|o.lnk>/proc/self/fd/1|o.lnk|file|stdout.got|"
-  "/dev/stdout into a file||/dev/stdout|file|stdout.got|both"
-  "a loop of links|a.lnk>b.lnk b.lnk>a.lnk|a.lnk|file|!cannot write a.lnk: its symbolic links run in a loop|"
-  "a dangling link into a missing folder|o.lnk>none/t.EXT|o.lnk|file|!o.lnk leads to none/t.EXT: the folder none does not exist|"
+  "a link to /proc/self/fd/1 into a pipe|o.EXT>/proc/self/fd/1|o.EXT|pipe|stdout.got|"
+  "a link to /proc/self/fd/1 into a file|o.EXT>/proc/self/fd/1|o.EXT|file|stdout.got|"
+  "/dev/stdout into a file||/dev/stdout|file|stdout.got|slow"
+  "a loop of links|o.EXT>b.lnk b.lnk>o.EXT|o.EXT|file|!cannot write o.EXT: its symbolic links run in a loop|"
+  "a dangling link into a missing folder|o.EXT>none/t.EXT|o.EXT|file|!o.EXT leads to none/t.EXT: the folder none does not exist|"
 )
 # The nodes of a row's second field, made in the working folder.
 make_nodes() {
@@ -173,9 +173,11 @@ make_nodes() {
   done
 }
 # A script in tools/ writing `$3` from `$2`, its file made `$1` (elsewhere,
-# or beside the target) as theirs are, exiting as they do.
+# or beside the target) as theirs are, under their shell options, exiting as
+# they do.
 tool_write() {
   bash -c '
+    set -euo pipefail
     source "$1"
     output_check "$4" || { echo "tool: $output_problem" >&2; exit 2; }
     output_target "$4"
@@ -195,17 +197,19 @@ links_of() {
     [[ $node = *\>* || $node = /dev/stdout ]] && stat -c '%F %N' "${node%%>*}"
   done
 }
+writers=(--timeline-out --out --export tools/export-join "a tool's file made elsewhere" "a tool's file made beside")
 for row in "${link_rows[@]}"; do
   IFS='|' read -r what nodes path stdout landing options <<< "$row"
-  for option in --timeline-out --out --export "a tool's file made elsewhere" "a tool's file made beside"; do
-    [[ $option = --out || $option = --export ]] && [ "$options" != both ] && continue
+  for option in "${writers[@]}"; do
+    [[ $option = --out || $option = --export ]] && [ "$options" != slow ] && continue
     # A video is known by its name's ending.
-    [ "$option" = --export ] && [[ $path != *EXT ]] && continue
-    after=()
+    [[ $option = --export || $option = *join ]] && [[ $path != *EXT ]] && continue
+    after=() refused=2
     case $option in
       --timeline-out) ext=toml run=("$bin" --timeline-out) ;;
       --out) ext=png run=("$bin" --frame 10 --size 16x9 --out) ;;
       --export) ext=mkv run=("$bin" --export) after=("${tiny[@]}") ;;
+      *join) ext=mkv run=("$tools/export-join" "$work/join-frames" 8) refused=1 ;;
       *elsewhere) ext=toml run=(tool_write elsewhere "$work/reference.toml") ;;
       *beside) ext=toml run=(tool_write beside "$work/reference.toml") ;;
     esac
@@ -237,15 +241,17 @@ for row in "${link_rows[@]}"; do
     lands=${landing//EXT/$ext}
     case $lands in
       !*)
-        [ $rc = 2 ] && [ "$(wc -l < run.err)" = 1 ] && grep -qF -- "${lands#!}" run.err ||
+        [ $rc = $refused ] && [ "$(wc -l < run.err)" = 1 ] && grep -qF -- "${lands#!}" run.err ||
           fail "$case_what: exit $rc, said: $(cat run.err)" ;;
       *)
         [ $rc = 0 ] || fail "$case_what: exit $rc: $(cat run.err)"
         # A video's bytes carry a random identifier: its frames are compared.
-        if [ $ext = mkv ]; then
+        if [ "$lands" = - ]; then
+          :
+        elif [ $ext = mkv ]; then
           [ "$(holds "$lands")" = "${holding[mkv]}" ] || fail "$case_what: $lands holds $(holds "$lands")"
         else
-          [ "$lands" = - ] || cmp -s "$lands" "../reference.$ext" ||
+          cmp -s "$lands" "../reference.$ext" ||
             fail "$case_what: $lands does not hold the output ($(wc -c < "$lands" 2>&1))"
         fi ;;
     esac
