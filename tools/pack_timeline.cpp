@@ -6,21 +6,28 @@
 //                                              timeline file, to edit
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "data/timeline_builder.h"
 #include "data/timeline_file.h"
+#include "platform/output_file.h"
 
 namespace {
 
+// Whole or not at all, as the program's own outputs: a build stopped midway
+// leaves no half-written source behind, and a link named stays a link.
 bool Write(const char* path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (out) return true;
-  std::fprintf(stderr, "pack_timeline: cannot write %s\n", path);
-  return false;
+  std::string error;
+  const bool written = WriteFileWhole(
+      path,
+      [&](std::FILE* file, std::string&) {
+        // A short write leaves the stream's error, which the close reports with its cause.
+        std::fwrite(text.data(), 1, text.size(), file);
+        return true;
+      },
+      error);
+  if (!written) std::fprintf(stderr, "pack_timeline: %s\n", error.c_str());
+  return written;
 }
 
 }  // namespace
