@@ -172,7 +172,7 @@ int RunExport(const Options& options) {
     sink.folder = options.exportOut;
     // A dangling link has its folder made where it leads, and stays a link.
     std::string made, cause;
-    if (!FollowLinks(sink.folder, made, cause)) made = sink.folder;
+    if (!FollowLinks(options.exportOut, made, cause)) made = options.exportOut;
     std::error_code error;
     fs::create_directories(made, error);
     if (error) {

@@ -29,7 +29,8 @@ snapshot() { (cd "$1" && find . -printf '%p %y %s %T@\n' | sort && find . -type 
   fail "frames are not 000651.png to 000664.png: $(ls whole | tr '\n' ' ')"
 [ "$(probe whole/000658.png v:0 width,height)" = "32,18" ] || fail "frame size is $(probe whole/000658.png v:0 width,height)"
 grep -qxE 'size 32x18' whole/beatmarch-export.txt && grep -qxE 'fps 8' whole/beatmarch-export.txt &&
-  grep -qxE 'content [0-9a-f]{16}' whole/beatmarch-export.txt && [ "$(wc -l < whole/beatmarch-export.txt)" = 3 ] ||
+  grep -qxE 'content [0-9a-f]{16}' whole/beatmarch-export.txt && grep -qxE 'timeline [0-9a-f]{16}' whole/beatmarch-export.txt &&
+  [ "$(wc -l < whole/beatmarch-export.txt)" = 4 ] ||
   fail "the manifest reads: $(cat whole/beatmarch-export.txt)"
 
 # Three parts (651-655, 656-660, 661-664) into one folder equal the single run
