@@ -192,3 +192,18 @@ const int32_t PassListStorage[PassListStorageSize] = {
 };
 
 #undef POST_CHAIN
+
+ListEntries EntriesOf(int32_t list) {
+  const int32_t first = PassListOrigin + list;
+  return {first, first + PassListStorage[first - 1]};
+}
+
+int PassOfEntry(int32_t entry) { return PassListStorage[entry]; }
+
+bool ListDrawsWith(int32_t list, int program) {
+  const ListEntries entries = EntriesOf(list);
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    if (Passes[PassOfEntry(e)].program == program) return true;
+  }
+  return false;
+}

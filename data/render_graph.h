@@ -55,6 +55,18 @@ constexpr int PassListOrigin = 1;
 constexpr int32_t PassListA = 0, PassListB = 48, PassListC = 96;
 extern const int32_t PassListStorage[PassListStorageSize];
 
+// A pass list's entries: the indices of PassListStorage from `first` up to
+// `end`, each holding a pass (PassOfEntry). The plan and the studio know an
+// entry by its index. Nothing but these reads PassListStorage.
+struct ListEntries {
+  int32_t first;
+  int32_t end;
+};
+ListEntries EntriesOf(int32_t list);
+int PassOfEntry(int32_t entry);
+// Whether a pass of the list draws with `program`.
+bool ListDrawsWith(int32_t list, int program);
+
 // Inputs that may be read through a sampler clamped to the edge in place
 // of the target's GL_CLAMP: while the uniform `bound` of the pass's program
 // lies in [lowest, highest], every lookup of the pass stays between the

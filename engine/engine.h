@@ -1,8 +1,8 @@
 // The engine: the demo's render graph loaded and played, whatever mode runs
 // it. This header holds its state and how a rendered frame reaches the
-// screen; the other headers of engine/ say how it loads (loading.h), how a
-// jump rebuilds what playing leaves in the programs (replay.h), and how
-// frames follow a clock in real time (playback.h).
+// screen; the other headers of engine/ say how it loads (loading.h), what
+// each scene begins with (scene_starts.h), and how frames follow a clock in
+// real time (playback.h).
 //
 // Order of use: a GL context (a window, or headless), LoadEverything or the
 // loading steps, then frames: ChooseScreenTarget, RenderFrame (graph/), and
@@ -24,7 +24,6 @@ struct RenderLevel {
   GLuint screen = 0;  // the off-screen screen of this size
   GLuint framebuffers[TargetCount] = {};
   GLuint textures[TextureCount] = {};
-  GLuint loadedUnits[MaxPassInputs] = {};
   // The precalc frames drawn (RenderState::precalcFrames) when its
   // screen-sized render-once images were last drawn.
   int onceDrawnAt = 0;

@@ -8,7 +8,7 @@
 #include "engine/loading_screen.h"
 #include "engine/pass_planning.h"
 #include "engine/program_assembly.h"
-#include "engine/replay.h"
+#include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 
@@ -69,7 +69,7 @@ bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
   if (!loading.precalcDrawn) {
     step.kind = LoadStepKind::Precalc;
     RenderFrame(engine.render, 0.0f, 0.0f, true);
-    NoteLoadedState(engine.render);
+    WorkOutSceneStarts(engine.render);
     loading.precalcDrawn = true;
     return true;
   }

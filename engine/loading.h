@@ -1,7 +1,7 @@
 // Loading, as a sequence of steps: every program compiled (a step each), the
 // render targets made and the pass lists planned (pass_planning.h), and the
-// precalc frame drawn, which fills every off-screen target and ends with the
-// loaded state noted (replay.h). A caller runs the steps in a loop (the
+// precalc frame drawn, which fills every off-screen target, with what each
+// scene begins with worked out after it (scene_starts.h). A caller runs the steps in a loop (the
 // desktop, with the loading bar after each), one per display frame (the
 // browser), or timed one by one (the benchmark); it knows what each did from
 // the step's kind.

@@ -6,7 +6,6 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading_screen.h"
-#include "engine/replay.h"
 #include "engine/resolution.h"
 #include "graph/pass_executor.h"
 #include "platform/audio.h"
@@ -48,9 +47,6 @@ double PlaybackMs(Playback& playback) {
 void StartPlayback(Playback& playback, double beat, double speed) {
   Transport& transport = playback.transport;
   transport = StartTransport(*playback.engine->render.timeline, beat, speed, PlaybackMs(playback));
-  JumpTo(playback.engine->render, transport.anchorBeat);
-  // The clock starts once the replay is done, with the music.
-  transport.anchorMs = PlaybackMs(playback);
   playback.frameStartMs = -1;
   FollowWithMusic(playback, transport.anchorBeat);
   AdvanceLoadingBar(*playback.engine);
@@ -74,15 +70,13 @@ double AdvancePlayback(Playback& playback) {
   if (level != playback.engine->level) {
     // A level whose targets cannot be made ends the governing: the frames
     // go on at the level they were at.
-    if (const std::string problem = UseLevel(*playback.engine, level, beat); !problem.empty()) {
+    if (const std::string problem = UseLevel(*playback.engine, level); !problem.empty()) {
       std::fprintf(stderr, "beatmarch: rendering smaller to keep the frame rate failed (%s); the picture stays at %dx%d\n",
                    problem.c_str(), playback.engine->render.ScreenWidth, playback.engine->render.ScreenHeight);
       playback.governor.frameBudgetMs = 0;
     }
     playback.governor.level = playback.engine->level;
     playback.frameStartMs = -1;
-  } else if (jumped) {
-    JumpTo(playback.engine->render, beat);
   }
   if (jumped || MusicShouldPlay(playback) != playback.musicPlaying) FollowWithMusic(playback, beat);
   playback.beat = beat;

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "engine/engine.h"
-#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 
@@ -16,7 +15,6 @@ void Keep(RenderLevel& level, const RenderState& render) {
   level.height = render.ScreenHeight;
   std::copy(std::begin(render.Framebuffers), std::end(render.Framebuffers), std::begin(level.framebuffers));
   std::copy(std::begin(render.Textures), std::end(render.Textures), std::begin(level.textures));
-  std::copy(std::begin(render.LoadedUnitTextures), std::end(render.LoadedUnitTextures), std::begin(level.loadedUnits));
 }
 
 void Restore(RenderState& render, const RenderLevel& level) {
@@ -24,17 +22,6 @@ void Restore(RenderState& render, const RenderLevel& level) {
   render.ScreenHeight = level.height;
   std::copy(std::begin(level.framebuffers), std::end(level.framebuffers), std::begin(render.Framebuffers));
   std::copy(std::begin(level.textures), std::end(level.textures), std::begin(render.Textures));
-  std::copy(std::begin(level.loadedUnits), std::end(level.loadedUnits), std::begin(render.LoadedUnitTextures));
-}
-
-// The units as loading left them at level 0, each texture of its targets
-// taken for the same texture of `level`'s.
-void MapLoadedUnits(const RenderLevel& full, RenderLevel& level) {
-  for (int unit = 0; unit < MaxPassInputs; ++unit) {
-    const GLuint loaded = full.loadedUnits[unit];
-    const GLuint* found = std::find(std::begin(full.textures), std::end(full.textures), loaded);
-    level.loadedUnits[unit] = found == std::end(full.textures) ? loaded : level.textures[found - full.textures];
-  }
 }
 
 // Targets of `level`'s size, its screen-sized render-once images drawn.
@@ -52,7 +39,6 @@ std::string MakeLevel(Engine& engine, int level) {
   RenderLevel& kept = engine.levels[level];
   Keep(kept, made);
   kept.screen = made.ScreenFramebuffer;
-  MapLoadedUnits(full, kept);
   // The render-once images of this size, drawn by the programs the engine
   // runs with the state they hold.
   Restore(render, kept);
@@ -64,7 +50,7 @@ std::string MakeLevel(Engine& engine, int level) {
 
 }  // namespace
 
-std::string UseLevel(Engine& engine, int level, double beat) {
+std::string UseLevel(Engine& engine, int level) {
   if (level == engine.level) return "";
   RenderState& render = engine.render;
   const GLuint screen = render.ScreenFramebuffer;
@@ -91,6 +77,5 @@ std::string UseLevel(Engine& engine, int level, double beat) {
     RenderScreenSizedOnce(render);
     next.onceDrawnAt = render.precalcFrames;
   }
-  JumpTo(render, beat);
   return "";
 }

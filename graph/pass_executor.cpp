@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class FrameMode { Precalc, Normal, UniformsOnly, ScreenSizedOnce };
+enum class FrameMode { Precalc, Normal, ScreenSizedOnce };
 
 const GLenum DrawBufferList[MaxAttachments] = {
     GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
@@ -86,6 +86,12 @@ GLint Named(ProgramInterface& locations, int32_t name) {
   return location;
 }
 
+void BindUnit(RenderState& state, int unit, GLuint texture) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  state.UnitTextures[unit] = texture;
+}
+
 // Units past the pass's inputs that hold one of `target`'s own textures get
 // the stand-in (see UnusedUnitTexture).
 void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
@@ -94,9 +100,37 @@ void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
   const GLuint* ownEnd = own + RenderTargets[target].attachments;
   for (int i = firstUnused; i < MaxPassInputs; ++i) {
     if (std::find(own, ownEnd, state.UnitTextures[i]) == ownEnd) continue;
-    glActiveTexture(GL_TEXTURE0 + i);
-    glBindTexture(GL_TEXTURE_2D, state.UnusedUnitTexture);
-    state.UnitTextures[i] = state.UnusedUnitTexture;
+    BindUnit(state, i, state.UnusedUnitTexture);
+  }
+}
+
+// What the programs hold as the scene begins, sent before its frame: the
+// values its passes read before they write them, and the camera that its
+// tracks move from. The units hold what the precalc frame left.
+void BeginSceneFrame(RenderState& state, int32_t scene) {
+  for (int unit = 0; unit < MaxPassInputs; ++unit) {
+    const int32_t held = state.FrameStartUnits[unit];
+    BindUnit(state, unit, held >= 0                    ? state.Textures[held]
+                          : held == UnitHoldsZero      ? state.ZeroTexture
+                          : held == UnitHoldsStandIn   ? state.UnusedUnitTexture
+                                                       : 0);
+  }
+  if (state.sceneStarts.empty()) return;
+  const SceneInheritance& start = state.sceneStarts[size_t(scene)];
+  std::copy(std::begin(start.view), std::end(start.view), state.tracks.ViewMatrix);
+  for (int32_t i = 0; i < start.carriedCount; ++i) {
+    const CarriedValue& value = state.carried[size_t(start.firstCarried + i)];
+    glUseProgram(value.slot == ProgramCount ? state.TakingInProgram : state.Programs[value.slot]);
+    const float* floats = state.carriedFloats.data() + value.first;
+    switch (value.type) {
+      case GL_FLOAT: glUniform1fv(value.location, 1, floats); break;
+      case GL_FLOAT_VEC2: glUniform2fv(value.location, 1, floats); break;
+      case GL_FLOAT_VEC3: glUniform3fv(value.location, 1, floats); break;
+      case GL_FLOAT_VEC4: glUniform4fv(value.location, 1, floats); break;
+      case GL_FLOAT_MAT3: glUniformMatrix3fv(value.location, 1, GL_FALSE, floats); break;
+      case GL_FLOAT_MAT4: glUniformMatrix4fv(value.location, 1, GL_FALSE, floats); break;
+      default: glUniform1i(value.location, GLint(floats[0])); break;
+    }
   }
 }
 
@@ -128,27 +162,22 @@ bool HasNoPixel(const RenderState& state, int texture) {
 }
 
 void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, const PlannedEntry& planned, int target,
-                  TargetExtent size, float seconds, float beats, int32_t scene, FrameMode mode) {
+                  TargetExtent size, float seconds, float beats, int32_t scene) {
   glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
   glUniform1f(Fixed(locations, SecondsUniform), seconds);
   glUniform1f(Fixed(locations, BeatsUniform), beats);
 
   const PassInputs& inputs = PassInputLists[pass];
   for (int i = 0; i < inputs.count; ++i) {
-    if (mode != FrameMode::UniformsOnly) {
-      // The zero texture stands in where the plan says so, and for a texture
-      // without a pixel, of which only the colour is ever read (the bloom
-      // composite's smallest levels at the smallest sizes): the same zeros.
-      const int input = inputs.textures[i] == planned.swapFrom ? planned.swapTo : inputs.textures[i];
-      const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, input);
-      const GLuint texture = zero ? state.ZeroTexture : state.Textures[input];
-      glActiveTexture(GL_TEXTURE0 + i);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      state.UnitTextures[i] = texture;
-    }
+    // The zero texture stands in where the plan says so, and for a texture
+    // without a pixel, of which only the colour is ever read (the bloom
+    // composite's smallest levels at the smallest sizes): the same zeros.
+    const int input = inputs.textures[i] == planned.swapFrom ? planned.swapTo : inputs.textures[i];
+    const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, input);
+    BindUnit(state, i, zero ? state.ZeroTexture : state.Textures[input]);
     glUniform1i(Image(locations, i), i);
   }
-  if (mode != FrameMode::UniformsOnly) CoverTargetTextures(state, inputs.count, target);
+  CoverTargetTextures(state, inputs.count, target);
 
   const PassConstants& constants = PassConstantLists[pass];
   for (int c = 0; c < constants.count; ++c) {
@@ -170,11 +199,18 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   const Timeline& timeline = *state.timeline;
   const SceneAt at = FindScene(timeline, beats);
   if (at.scene < 0) return false;
+  // A normal frame begins from what its scene inherits; the frames that
+  // draw the render-once images, from nothing, as loading's first did.
+  if (mode == FrameMode::Normal) {
+    BeginSceneFrame(state, at.scene);
+  } else {
+    state.tracks = TrackState();
+  }
   EvaluateTracks(timeline, at.scene, at.localBeat, state.tracks);
   RebuildFrustum(state.FrustumMatrix, state.ScreenWidth, state.ScreenHeight);
 
-  if (mode != FrameMode::UniformsOnly) state.abandoned = false;
-  PassProfiler* profiler = mode == FrameMode::UniformsOnly ? nullptr : state.profiler;
+  state.abandoned = false;
+  PassProfiler* profiler = state.profiler;
   const bool once = mode == FrameMode::Precalc || mode == FrameMode::ScreenSizedOnce;
   if (profiler) BeginProfiledFrame(*profiler, once ? PrecalcGroup : 1 + at.scene, state.ScreenWidth, state.ScreenHeight);
 
@@ -189,16 +225,14 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     ProgramInterface& known = InterfaceOf(state, pass, planned);
     glUseProgram(known.program);
     const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
-    if (mode != FrameMode::UniformsOnly) {
-      glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
-      if (target != 0) SetDrawBuffers(known, target);
-      glViewport(0, 0, size.width, size.height);
-    }
-    SendUniforms(state, known, pass, planned, target, size, seconds, beats, at.scene, mode);
+    glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
+    if (target != 0) SetDrawBuffers(known, target);
+    glViewport(0, 0, size.width, size.height);
+    SendUniforms(state, known, pass, planned, target, size, seconds, beats, at.scene);
     // A target too small to hold a pixel (1/64 of a screen under 64 lines)
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.
-    if (mode == FrameMode::UniformsOnly || size.width == 0 || size.height == 0) continue;
+    if (size.width == 0 || size.height == 0) continue;
     const int takenIn = planned.takesIn >= 0 ? PassListStorage[start + n - planned.takesIn] : -1;
     const int edgeClamped = EdgeClampedUnit(state, known, pass, takenIn);
     if (edgeClamped >= 0) glBindSampler(GLuint(edgeClamped), state.EdgeSampler);
@@ -253,7 +287,3 @@ bool DrawsRenderOnce(int program) { return DrawsInto(program, true); }
 bool DrawsPerFrame(int program) { return DrawsInto(program, false); }
 
 void RenderScreenSizedOnce(RenderState& state) { RunFrame(state, 0.0f, 0.0f, FrameMode::ScreenSizedOnce); }
-
-bool ReplayUniforms(RenderState& state, float seconds, float beats) {
-  return RunFrame(state, seconds, beats, FrameMode::UniformsOnly);
-}

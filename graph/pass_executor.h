@@ -5,9 +5,12 @@
 // program and target, sets the viewport, and sends, in this order:
 // uResolution, uSeconds, uBeats, its inputs as uImages[i] on unit i, its
 // constants, every track of the scene, uV and uFrustum; then draws one
-// full-screen rectangle. Uniform values persist in each program from frame to
-// frame and scene to scene; nothing resets them. Uniform locations are looked
-// up by name the first time a program needs them and kept for that program.
+// full-screen rectangle. Before the first pass, a normal frame sends what
+// its scene inherits (SceneInheritance in render_state.h: the values its programs
+// read before it writes them, the camera, the units' textures), so that what
+// it draws depends on its beat alone, never on the frames drawn before.
+// Uniform locations are looked up by name the first time a program needs
+// them and kept for that program.
 // A pass enables as draw buffers only the attachments its program writes an
 // output to; the others keep their contents.
 //
@@ -44,11 +47,6 @@ bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight);
 // fixed-size render-once images are shared with the first size (see
 // CreateRenderTargets).
 void RenderScreenSizedOnce(RenderState& state);
-
-// Sends every upload that a normal frame at this moment would send, to the
-// same programs in the same order, without binding targets or drawing: used to
-// rebuild the uniform values that earlier scenes leave in the programs.
-bool ReplayUniforms(RenderState& state, float seconds, float beats);
 
 // What the passes of `program` draw into: a render-once target, which only
 // the precalc frame draws, and a target that frames draw every time.

@@ -3,6 +3,8 @@
 // that every frame re-evaluates. The host holds one for the whole run; tests
 // make their own.
 #pragma once
+#include <vector>
+
 #include "platform/gl.h"
 
 #include "data/render_graph.h"
@@ -25,6 +27,29 @@ struct ProgramInterface {
   GLint named[StringCount];
   GLint outputs = -1;  // -1: not asked yet
 };
+
+// A value that a program holds as a scene begins and that the scene's frame
+// reads before writing it: a uniform no track of the scene drives, say.
+// Worked out at loading (engine/scene_starts.h) and sent as each frame of
+// the scene begins.
+struct CarriedValue {
+  int32_t slot;      // the program: an index of Programs, or ProgramCount for TakingInProgram
+  GLint location;
+  GLenum type;       // a float, vector or matrix type, or an integer or sampler type
+  int32_t first;     // its components in carriedFloats; an integer's value as a float
+};
+
+struct SceneInheritance {
+  // The camera as the scene begins: tracks move only the parts of the view
+  // matrix they drive. (Every track slot a frame sends it writes first.)
+  float view[16] = {};
+  int32_t firstCarried = 0;
+  int32_t carriedCount = 0;  // of carried, from firstCarried
+};
+
+// What a sampler unit holds as a frame begins, beside a texture index.
+constexpr int32_t UnitHoldsNothing = -1, UnitHoldsZero = -2, UnitHoldsStandIn = -3;
+static_assert(MaxPassInputs == 8, "FrameStartUnits below starts with a value per unit");
 
 struct RenderState {
   // The render size: every screen-relative target derives from it. Target 0
@@ -49,15 +74,15 @@ struct RenderState {
   // there, which some programs read.
   GLuint UnusedUnitTexture = 0;
   GLuint UnitTextures[MaxPassInputs] = {};  // what the executor bound to each unit
-  // The units as loading left them: restored when the picture jumps (see
-  // RestoreLoadedState in engine/replay.h), since some programs read units their
-  // pass does not bind.
-  GLuint LoadedUnitTextures[MaxPassInputs] = {};
+  // What each unit holds as a frame begins (a texture index, or one of the
+  // UnitHolds values): as the precalc frame leaves them, since some programs
+  // read units their pass does not bind.
+  int32_t FrameStartUnits[MaxPassInputs] = {UnitHoldsNothing, UnitHoldsNothing, UnitHoldsNothing, UnitHoldsNothing,
+                                            UnitHoldsNothing, UnitHoldsNothing, UnitHoldsNothing, UnitHoldsNothing};
 
   // Set to time every pass drawn (see pass_profiler.h); null costs nothing.
   struct PassProfiler* profiler = nullptr;
-  // Called with afterPassData after each pass drawn (the uniform replay draws
-  // none); true abandons the frame, leaving the passes after it undrawn. A
+  // Called with afterPassData after each pass drawn; true abandons the frame, leaving the passes after it undrawn. A
   // host that must stay responsive while one frame takes long answers its
   // window here. Null costs nothing.
   bool (*afterPass)(void* data) = nullptr;
@@ -81,4 +106,9 @@ struct RenderState {
   const Timeline* timeline = &ProductionTimeline;
   TrackState tracks = {};
   float FrustumMatrix[16] = {};
+  // Scene by scene, what it begins with (see CarriedValue); empty until
+  // worked out, when frames begin from whatever the programs hold.
+  std::vector<SceneInheritance> sceneStarts;
+  std::vector<CarriedValue> carried;
+  std::vector<float> carriedFloats;
 };

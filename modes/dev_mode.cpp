@@ -131,13 +131,13 @@ int RunDevMode(const Options& options) {
       NoteTimeline(studio, timeline.problem);
     }
     const double beat = AdvancePlayback(playback);
-    if (rebuilds) TellStudio(studio, ReloadWatched(watch, folder, engine.render, beat));
+    if (rebuilds) TellStudio(studio, ReloadWatched(watch, folder, engine.render));
     if (watch.quit) break;
 
     BeforeStudioFrame(studio, engine);
     if (BeginWatchedFrame(watch)) RenderFrameAt(engine, beat);
     if (watch.quit) break;
-    if (!SettleWatchedFrame(watch, folder, engine.render, beat)) {
+    if (!SettleWatchedFrame(watch, folder, engine.render)) {
       NoteShaderLine(studio, watch.takenBack);
       continue;
     }

@@ -18,8 +18,9 @@
 // With --timeline FILE the file is reread when it changes
 // (timeline_reload.h): a save that reads plays from the next frame on.
 //
-// It plays on the engine's playback driver: every jump is state-correct, and
-// the music starts again at the millisecond the picture is at.
+// It plays on the engine's playback driver: a jump shows what any frame at
+// that beat shows, and the music starts again at the millisecond the picture
+// is at.
 #pragma once
 #include <string>
 

@@ -11,7 +11,6 @@
 
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "modes/export_folder.h"
 #include "modes/export_plan.h"
@@ -239,7 +238,6 @@ int RunExport(const Options& options) {
   size_t rendered = 0;
   for (; rendered < missing.size() && !StopSignal() && !writerFailed; ++rendered) {
     const int64_t k = missing[rendered];
-    ReplayEarlierScenes(engine.render, FrameBeat(k, options.fps));
     RenderFrame(engine.render, FrameSeconds(k, options.fps), FrameBeat(k, options.fps), false);
     StartReadback(readback, engine.render.ScreenFramebuffer, int(rendered % 2));
     if (rendered > 0) writerFailed = !handOver(rendered - 1);

@@ -6,7 +6,6 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "modes/options.h"
 #include "modes/profile_report.h"
@@ -24,7 +23,6 @@ int RenderFrameToPng(const Options& options) {
   // The beat as a float first, then its second: as exports and the golden
   // frames compute them.
   const float beats = float(options.beat);
-  ReplayEarlierScenes(engine.render, beats);
   if (!RenderFrame(engine.render, beats / BeatsPerSecond, beats, false)) {
     std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", double(beats));
     return 1;

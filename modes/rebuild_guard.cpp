@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/replay.h"
+#include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 #include "graph/render_state.h"
 #include "platform/gl.h"
@@ -65,7 +65,7 @@ void WatchFrames(FrameWatch& watch, RenderState& render, Window* window, bool re
   render.afterPassData = &watch;
 }
 
-ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat) {
+ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render) {
   // The first poll waits for a frame of the loaded build, whose cost a
   // rebuild is held to.
   if (watch.frameSeconds <= 0) return ReloadResult();
@@ -82,9 +82,8 @@ ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState&
   if (result.rerunPrecalc) {
     RenderFrame(render, 0.0f, 0.0f, true);
     watch.trialPrecalcSeconds = SecondsSince(watch.trialStart);
-    NoteLoadedState(render);
   }
-  JumpTo(render, beat);
+  WorkOutSceneStarts(render);
   return result;
 }
 
@@ -94,7 +93,7 @@ bool BeginWatchedFrame(FrameWatch& watch) {
   return !watch.overBound;
 }
 
-bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat) {
+bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& render) {
   if (!watch.trial) return true;
   watch.trial = false;
   ReloadResult& rebuilt = watch.rebuilt;
@@ -110,11 +109,8 @@ bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& re
   std::fprintf(stderr, "beatmarch: %s\n", watch.takenBack.c_str());
   const bool rerunPrecalc = rebuilt.rerunPrecalc;
   UndoRebuild(folder, render, rebuilt);
-  if (rerunPrecalc) {
-    RenderFrame(render, 0.0f, 0.0f, true);
-    NoteLoadedState(render);
-  }
-  JumpTo(render, beat);
+  if (rerunPrecalc) RenderFrame(render, 0.0f, 0.0f, true);
+  WorkOutSceneStarts(render);
   return false;
 }
 

@@ -54,17 +54,17 @@ void WatchFrames(FrameWatch& watch, RenderState& render, Window* window, bool re
 
 // Rebuilds what changed in the shader folder (once a frame of the loaded
 // build has been timed). New programs start with their initial uniform
-// values and new precalc programs redraw their images; the frame then jumps
-// to `beat`, as a seek would, and the rebuild goes on trial. Returns what
+// values and new precalc programs redraw their images; what the scenes
+// inherit is worked out anew, and the rebuild goes on trial. Returns what
 // the poll found (nothing before that first frame).
-ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat);
+ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState& render);
 
 // Before rendering: false when the frame is not to be drawn at all (a trial
 // already past its bound in the precalc frame).
 bool BeginWatchedFrame(FrameWatch& watch);
 // After rendering: settles a trial — keeps the rebuild, or puts the
-// previous build back, says so (and keeps the line in `takenBack`) and jumps
-// to `beat` for it. True when the frame drawn may be shown.
-bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& render, double beat);
+// previous build back, says so (and keeps the line in `takenBack`). True
+// when the frame drawn may be shown.
+bool SettleWatchedFrame(FrameWatch& watch, ShaderFolder& folder, RenderState& render);
 // After showing it: the frame's cost is the build's.
 void FrameShown(FrameWatch& watch);

@@ -8,8 +8,8 @@
 // from the embedded fragments), then ReloadChangedShaders between
 // two frames, every frame. When it replaced any program, the new build holds
 // its default uniform values: rerun the precalc frame if `rerunPrecalc` says
-// so (RenderFrame(state, 0, 0, true)), then ReplayEarlierScenes(state, beats)
-// for the beat about to be shown. The builds it replaced stay alive until the
+// so (RenderFrame(state, 0, 0, true)), then WorkOutSceneStarts(state) for
+// what the scenes inherit from it. The builds it replaced stay alive until the
 // caller settles the rebuild: KeepRebuild frees them, UndoRebuild puts them
 // back (say, when the new build proves too slow to draw).
 //

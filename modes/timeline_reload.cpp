@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/playback.h"
-#include "engine/replay.h"
+#include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 
 namespace {
@@ -36,14 +36,10 @@ void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
     ToggleLoop(transport, nowMs);
   }
   RenderFrame(render, 0.0f, 0.0f, true);
-  NoteLoadedState(render);
-  if (beat > LastBeat(transport)) {
-    // A shorter timeline: a seek to its end, music and all.
-    SeekTo(transport, beat, nowMs);
-    return;
-  }
-  // The music plays on where it is; only the programs' state is rebuilt.
-  JumpTo(render, beat);
+  WorkOutSceneStarts(render);
+  // A shorter timeline: a seek to its end, music and all. Otherwise the
+  // music plays on where it is.
+  if (beat > LastBeat(transport)) SeekTo(transport, beat, nowMs);
 }
 
 bool ReloadChangedTimeline(TimelineWatch& watch, Playback& playback) {

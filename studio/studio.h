@@ -15,7 +15,7 @@
 // is the one it would have been.
 //
 // What it shows comes from studio_data.h; what it moves is the transport
-// (transport.h), whose jumps the playback driver makes state-correct.
+// (transport.h), whose jumps the playback driver follows.
 //
 // Order of use: everything loaded, OpenStudio; each frame, BeforeStudioFrame
 // before rendering, then, once the frame is rendered and presented

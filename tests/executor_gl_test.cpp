@@ -12,8 +12,8 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "engine/program_assembly.h"
+#include "engine/scene_starts.h"
 #include "platform/headless.h"
 #include "data/timeline_builder.h"
 
@@ -174,35 +174,41 @@ TEST(PassExecutor, InputsGoToUnitsAndSamplersAndLaterUnitsKeepEarlierBindings) {
   }
 }
 
-TEST(PassExecutor, UniformValuesPersistAcrossScenesAndReplayRebuildsThem) {
+// A scene inherits what the last frame at 60 frames a second of the scenes
+// before it sends, worked out at loading: played at any frame rate, or drawn
+// alone, a frame of scene 1 finds the same values in every program.
+TEST(PassExecutor, ScenesInheritTheLastFrameAtSixtyOfTheScenesBeforeThem) {
+  const float seconds = 9 / BeatsPerSecond, beats = 9;
   Fixture played;
   MakeMarkerEngine(played);
-  // Play from the start at 60 frames per second into scene 1.
-  float seconds = 0, beats = 0;
-  for (int frame = 0; beats < 9; ++frame) {
-    seconds = float(frame) / 60.0f;
-    beats = seconds * BeatsPerSecond;
-    ASSERT_TRUE(RenderFrame(played.engine, seconds, beats, frame == 0));
+  ASSERT_TRUE(RenderFrame(played.engine, 0, 0, true));
+  WorkOutSceneStarts(played.engine);
+  // Frames a tenth of a second apart, then a sixtieth: scene 0's last frame
+  // falls elsewhere than at 60 frames a second.
+  for (float t = 0; t < 7.9f / BeatsPerSecond; t += 0.1f) {
+    ASSERT_TRUE(RenderFrame(played.engine, t, t * BeatsPerSecond, false));
   }
+  ASSERT_TRUE(RenderFrame(played.engine, seconds, beats, false));
   const GLuint kaleido = played.engine.Programs[21];
-  const float left = UniformValue(kaleido, "uKaleido");
-  EXPECT_GT(left, 7.9f) << "scene 1 keeps what the last frame of scene 0 sent";
-  EXPECT_LT(left, 8.0f);
+  const float inherited = UniformValue(kaleido, "uKaleido");
+  EXPECT_FLOAT_EQ(inherited, LastFrameOfScene(8).beat) << "scene 1 keeps uKaleido at scene 0's last frame at 60";
+  EXPECT_GT(inherited, 7.9f);
   EXPECT_EQ(UniformValue(played.engine.Programs[17], "uKaleido"), 0) << "a World B program was never used";
   EXPECT_EQ(UniformValue(played.engine.Programs[0], "uGamma"), 1) << "render-once passes saw only the precalc frame";
 
-  // Starting at that frame instead rebuilds the same values in every program.
-  Fixture started;
-  MakeMarkerEngine(started);
-  ASSERT_TRUE(RenderFrame(started.engine, 0, 0, true));
-  ReplayEarlierScenes(started.engine, beats);
-  ASSERT_TRUE(RenderFrame(started.engine, seconds, beats, false));
+  Fixture alone;
+  MakeMarkerEngine(alone);
+  ASSERT_TRUE(RenderFrame(alone.engine, 0, 0, true));
+  WorkOutSceneStarts(alone.engine);
+  ASSERT_TRUE(RenderFrame(alone.engine, seconds, beats, false));
   for (int k = 0; k < ProgramCount; ++k) {
     for (const char* name : {"uKaleido", "uGamma", "uFlicker"}) {
-      EXPECT_EQ(UniformValue(started.engine.Programs[k], name), UniformValue(played.engine.Programs[k], name))
+      EXPECT_EQ(UniformValue(alone.engine.Programs[k], name), UniformValue(played.engine.Programs[k], name))
           << "program " << k << ", " << name;
     }
   }
+  EXPECT_EQ(ReadScreen(alone.engine.ScreenFramebuffer, Width, Height),
+            ReadScreen(played.engine.ScreenFramebuffer, Width, Height));
 }
 
 TEST(PassExecutor, AFailedProgramKeepsItsSlotAndTheFrameCompletes) {

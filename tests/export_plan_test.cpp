@@ -11,7 +11,6 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "modes/export.h"
 #include "modes/export_folder.h"
 #include "modes/video_sink.h"

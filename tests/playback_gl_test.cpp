@@ -1,7 +1,7 @@
-// Playback with the real programs. Jumps: after frames elsewhere on the
-// timeline, a jump to a beat leaves every uniform of every program as a
-// fresh start replayed to that beat (what --frame does) leaves it, and the
-// frame drawn there is the same to the byte. The playback driver on a fake
+// Playback with the real programs. After frames elsewhere on the timeline,
+// the frame at a beat leaves every uniform of the programs it draws with as
+// a fresh start's frame there (what --frame does) leaves it, and is the same
+// to the byte. The playback driver on a fake
 // clock: it plays, pauses, seeks and ends as its transport says, and every
 // frame it shows is the one a fresh start shows at that beat. And the hook
 // between passes that keeps a window answered during slow frames: it sees
@@ -17,7 +17,6 @@
 #include "engine/glsl_dialect.h"
 #include "engine/loading.h"
 #include "engine/playback.h"
-#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "platform/headless.h"
 
@@ -25,11 +24,13 @@ namespace {
 
 constexpr int Width = 64, Height = 36;
 
-// Every active uniform of every program, by program and name, as floats
-// (ints and samplers converted).
-std::map<std::string, std::vector<float>> Uniforms(const RenderState& state) {
+// Every active uniform of every program that the scene at `beat` draws
+// with, by program and name, as floats (ints and samplers converted).
+std::map<std::string, std::vector<float>> Uniforms(const RenderState& state, double beat) {
   std::map<std::string, std::vector<float>> values;
+  const int32_t list = state.timeline->scenePassLists[FindScene(*state.timeline, float(beat)).scene];
   for (int k = 0; k < ProgramCount; ++k) {
+    if (!ListDrawsWith(list, k)) continue;
     const GLuint program = state.Programs[k];
     ForEachUniform(program, [&](const std::string& name, GLint location, GLenum type) {
       float floats[16] = {};
@@ -75,7 +76,7 @@ double FakeNow(void* data) { return *static_cast<double*>(data); }
 
 }  // namespace
 
-TEST(Playback, AJumpShowsWhatPlayingToThatBeatShows) {
+TEST(Playback, AFrameAfterFramesElsewhereIsTheFrameOfAFreshStart) {
   static Engine scrubbed;
   ASSERT_EQ(LoadOffScreen(scrubbed, Width, Height), "");
   const struct {
@@ -92,15 +93,42 @@ TEST(Playback, AJumpShowsWhatPlayingToThatBeatShows) {
     static Engine engines[3];
     Engine& fresh = engines[&jump - jumps];
     ASSERT_EQ(LoadOffScreen(fresh, Width, Height), "");
-    ReplayEarlierScenes(fresh.render, float(jump.to));
-    const auto expectedUniforms = Uniforms(fresh.render);
     const auto expected = Frame(fresh, jump.to);
+    const auto expectedUniforms = Uniforms(fresh.render, jump.to);
 
     for (double beat : jump.before) Frame(scrubbed, beat);
-    JumpTo(scrubbed.render, jump.to);
-    EXPECT_EQ(Differences(Uniforms(scrubbed.render), expectedUniforms), "");
     EXPECT_EQ(Frame(scrubbed, jump.to), expected);
+    EXPECT_EQ(Differences(Uniforms(scrubbed.render, jump.to), expectedUniforms), "");
   }
+}
+
+// Played on a clock whose frames come a tenth of a second apart at times and
+// a sixtieth at others (eight times as fast, to cross the whole timeline),
+// the first frame of every scene is the frame a fresh start draws at its
+// beat: what a scene inherits does not depend on the frames before it.
+TEST(Playback, AtAnyFrameRateEverySceneBeginsAsAFrameDrawnAlone) {
+  static Engine played, alone;
+  ASSERT_EQ(LoadOffScreen(played, Width, Height), "");
+  ASSERT_EQ(LoadOffScreen(alone, Width, Height), "");
+  double now = 0;
+  Playback playback;
+  playback.engine = &played;
+  playback.fakeClock = FakeNow;
+  playback.fakeClockData = &now;
+  StartPlayback(playback, 0, 8);
+  int32_t lastScene = -1;
+  int scenesBegun = 0;
+  for (int frame = 0; PlayFrame(playback); ++frame) {
+    const double beat = playback.beat;
+    const int32_t scene = FindScene(ProductionTimeline, float(beat)).scene;
+    if (scene != lastScene) {
+      EXPECT_EQ(Screen(played), Frame(alone, beat)) << "scene " << scene << " begun at beat " << beat;
+      lastScene = scene;
+      ++scenesBegun;
+    }
+    now += frame % 8 < 6 ? 1000.0 / 60 : 100;
+  }
+  EXPECT_EQ(scenesBegun, ProductionTimeline.sceneCount);
 }
 
 TEST(Playback, TheHookBetweenPassesSeesEveryPassAndCanStopTheFrame) {
@@ -142,11 +170,8 @@ TEST(Playback, TheDriverPlaysPausesSeeksAndEndsOnItsClock) {
   static Engine engine, reference;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
   ASSERT_EQ(LoadOffScreen(reference, Width, Height), "");
-  // What a fresh start shows at a beat: the reference replayed to it first.
-  const auto freshFrame = [&](double beat) {
-    JumpTo(reference.render, beat);
-    return Frame(reference, beat);
-  };
+  // What a fresh start shows at a beat.
+  const auto freshFrame = [&](double beat) { return Frame(reference, beat); };
 
   double now = 5000;
   Playback playback;

@@ -10,7 +10,6 @@
 #include "engine/engine.h"
 #include "engine/loading.h"
 #include "engine/playback.h"
-#include "engine/replay.h"
 #include "engine/resolution.h"
 #include "graph/pass_executor.h"
 #include "graph/presentation.h"
@@ -30,7 +29,6 @@ std::vector<uint8_t> Frame(Engine& engine, double beat) {
 std::vector<uint8_t> FreshFrame(int width, int height, double beat) {
   Engine fresh;
   EXPECT_EQ(LoadOffScreen(fresh, width, height), "");
-  JumpTo(fresh.render, beat);
   return Frame(fresh, beat);
 }
 
@@ -45,7 +43,7 @@ TEST(Resolution, AFrameAtALevelIsTheFrameOfAFreshStartAtThatSize) {
   } steps[] = {{3, 150}, {ResolutionLevelCount - 1, 300.5}, {3, 20}, {0, 330}, {5, 250}};
   for (const auto& step : steps) {
     SCOPED_TRACE("level " + std::to_string(step.level) + " at beat " + std::to_string(step.beat));
-    ASSERT_EQ(UseLevel(engine, step.level, step.beat), "");
+    ASSERT_EQ(UseLevel(engine, step.level), "");
     EXPECT_EQ(engine.render.ScreenWidth, LevelSide(Width, step.level));
     EXPECT_EQ(engine.render.ScreenHeight, LevelSide(Height, step.level));
     EXPECT_EQ(PictureWidth(engine), Width);
@@ -58,7 +56,7 @@ TEST(Resolution, AFrameAtALevelIsTheFrameOfAFreshStartAtThatSize) {
 TEST(Resolution, ASmallerPictureFillsTheFullSizeItIsShownAt) {
   static Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
-  ASSERT_EQ(UseLevel(engine, ResolutionLevelCount - 1, 100), "");
+  ASSERT_EQ(UseLevel(engine, ResolutionLevelCount - 1), "");
   glBindFramebuffer(GL_FRAMEBUFFER, engine.render.ScreenFramebuffer);
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -26,7 +26,6 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "engine/program_assembly.h"
 #include "modes/shader_reload.h"
 #include "platform/headless.h"

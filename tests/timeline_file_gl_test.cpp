@@ -15,7 +15,7 @@
 #include "engine/engine.h"
 #include "engine/loading.h"
 #include "engine/playback.h"
-#include "engine/replay.h"
+#include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 #include "modes/timeline_reload.h"
 #include "platform/headless.h"
@@ -27,8 +27,7 @@ constexpr int Width = 32, Height = 18;
 // The frame at `beat` as --frame renders it, from `timeline`.
 std::vector<uint8_t> FrameOf(Engine& engine, const Timeline& timeline, float beat) {
   engine.render.timeline = &timeline;
-  RestoreLoadedState(engine.render);
-  ReplayEarlierScenes(engine.render, beat);
+  WorkOutSceneStarts(engine.render);
   EXPECT_TRUE(RenderFrame(engine.render, beat / BeatsPerSecond, beat, false)) << "beat " << beat;
   return ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
 }

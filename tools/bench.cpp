@@ -10,8 +10,7 @@
 //       one beat in the middle of every scene: milliseconds per frame (wall
 //       clock with glFinish, median of the runs after one warm-up frame),
 //       the scene passes' and the post chain's shares of the GPU time, the
-//       host's CPU time per frame (the calling thread, driver included) and
-//       the engine's own part of it (the same frame without its draws), and
+//       host's CPU time per frame (the calling thread, driver included), and
 //       the peak resident memory
 //   beatmarch_bench passes --size 1280x720 --runs 3
 //       the timing study: what full-screen passes cost on this driver (one
@@ -39,7 +38,6 @@
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
 #include "engine/program_assembly.h"
-#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
@@ -160,14 +158,12 @@ int Frames(int width, int height, int runs) {
   InitProfiler(profiler, ProductionTimeline.sceneCount);
   const Timeline& timeline = ProductionTimeline;
   std::printf(
-      "| scene | world | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share | engine's own ms | "
-      "engine's own share |\n");
+      "| scene | world | beat | ms per frame | scene passes | post chain | host CPU ms | host CPU share |\n");
   std::printf("|---:|:---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-  std::vector<double> all, sceneShares, postShares, hostShares, engineShares;
+  std::vector<double> all, sceneShares, postShares, hostShares;
   for (int scene = 0; scene < timeline.sceneCount; ++scene) {
     const float beat = MiddleBeat(timeline, scene);
     const float seconds = beat / BeatsPerSecond;
-    ReplayEarlierScenes(engine.render, beat);
     RenderFrame(engine.render, seconds, beat, false);  // warm-up: the driver's first use of each program
     glFinish();
     engine.render.profiler = &profiler;
@@ -181,16 +177,6 @@ int Frames(int width, int height, int runs) {
     FinishProfile(profiler);
     engine.render.profiler = nullptr;
 
-    // The engine's own share of the host's time: the same frame without a
-    // draw (track evaluation, camera, uniform uploads). The rest of the host
-    // CPU is the driver's, on the calling thread.
-    std::vector<double> engineMs;
-    for (int run = 0; run < runs; ++run) {
-      const double start = ThreadCpuMs();
-      ReplayUniforms(engine.render, seconds, beat);
-      engineMs.push_back(ThreadCpuMs() - start);
-    }
-
     const FrameGroupStats& group = profiler.groups[1 + scene];
     double sceneMs = 0, postMs = 0;
     for (int pass = 0; pass < PassCount; ++pass) (IsScenePass(pass) ? sceneMs : postMs) += group.passes[pass].MeanMs();
@@ -201,15 +187,12 @@ int Frames(int width, int height, int runs) {
     sceneShares.push_back(100 * sceneMs / gpuMs);
     postShares.push_back(100 * postMs / gpuMs);
     hostShares.push_back(100 * hostMs / frameMs);
-    engineShares.push_back(100 * Median(engineMs) / frameMs);
-    std::printf("| %d | %c | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% | %.3f | %.3f %% |\n", scene,
-                SceneWorld(timeline, scene), double(beat),
-                frameMs, sceneShares.back(), postShares.back(), hostMs, hostShares.back(), Median(engineMs),
-                engineShares.back());
+    std::printf("| %d | %c | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% |\n", scene, SceneWorld(timeline, scene),
+                double(beat), frameMs, sceneShares.back(), postShares.back(), hostMs, hostShares.back());
     std::fflush(stdout);
   }
-  std::printf("| **median** | | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** | | **%.3f %%** |\n", Median(all),
-              Median(sceneShares), Median(postShares), Median(hostShares), Median(engineShares));
+  std::printf("| **median** | | | **%.1f** | **%.1f %%** | **%.1f %%** | | **%.2f %%** |\n", Median(all),
+              Median(sceneShares), Median(postShares), Median(hostShares));
   std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
   return 0;
 }
@@ -308,7 +291,6 @@ int PassStudy(int width, int height, int runs) {
     while (scene < timeline.sceneCount && SceneWorld(timeline, scene) != world) ++scene;
     if (scene == timeline.sceneCount) continue;
     const float beat = MiddleBeat(timeline, scene);
-    ReplayEarlierScenes(engine.render, beat);
     RenderFrame(engine.render, beat / BeatsPerSecond, beat, false);
     glFinish();
     engine.render.profiler = &profiler;

@@ -28,7 +28,6 @@
 #include "engine/governor.h"
 #include "engine/loading.h"
 #include "engine/playback.h"
-#include "engine/replay.h"
 #include "engine/resolution.h"
 #include "graph/presentation.h"
 #include "graph/render_targets.h"
@@ -93,16 +92,11 @@ std::vector<uint8_t> CropPixels(const std::vector<uint8_t>& rgba, int width, con
   return cell;
 }
 
-// Renders the frame at `beat` at `level` as the player would after a switch
-// to it (or a jump, when it already renders there), and returns it as the
-// window would show it: presented into `shown`, a framebuffer of the
-// picture's size. Empty, with the cause in `problem`, when it could not.
+// Renders the frame at `beat` at `level` as the player would, and returns
+// it as the window would show it: presented into `shown`, a framebuffer of
+// the picture's size. Empty, with the cause in `problem`, when it could not.
 std::vector<uint8_t> PresentedFrame(Engine& engine, GLuint shown, int level, double beat, std::string& problem) {
-  if (level == engine.level) {
-    JumpTo(engine.render, beat);
-  } else if (problem = UseLevel(engine, level, beat); !problem.empty()) {
-    return {};
-  }
+  if (problem = UseLevel(engine, level); !problem.empty()) return {};
   if (!RenderFrameAt(engine, beat)) {
     char said[64];
     std::snprintf(said, sizeof said, "beat %g lies past the end of the timeline", beat);

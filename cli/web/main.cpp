@@ -21,7 +21,6 @@
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
 #include "engine/playback.h"
-#include "engine/replay.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 #include "modes/option_values.h"
@@ -110,7 +109,6 @@ GLuint CreateStandInTexture() {
 // The beat as a float first, then its second: as --frame renders it.
 void ShowStill(WebDemo& demo) {
   const float beats = float(demo.options.stillBeat);
-  ReplayEarlierScenes(demo.engine.render, beats);
   ChooseScreenTarget(demo.engine);
   if (!RenderFrame(demo.engine.render, beats / BeatsPerSecond, beats, false)) {
     Fail(demo, "beat " + demo.options.stillText + " lies past the end of the timeline");

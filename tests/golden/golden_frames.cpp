@@ -22,7 +22,6 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
 #include "platform/headless.h"
@@ -113,9 +112,6 @@ TEST(GoldenFrames, MiddleOfEverySceneMatchesItsReference) {
     EXPECT_EQ(FindScene(ProductionTimeline, float(frame.beat)).scene, frame.scene)
         << "beat " << frame.beat << " no longer lies in scene " << frame.scene << ": run tools/golden_frames";
   }
-  // Each frame replays the scenes before it, as --frame does after loading;
-  // in increasing order no frame's own uploads outlive that replay.
-  std::sort(frames.begin(), frames.end(), [](const GoldenFrame& a, const GoldenFrame& b) { return a.beat < b.beat; });
 
   Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
@@ -123,7 +119,6 @@ TEST(GoldenFrames, MiddleOfEverySceneMatchesItsReference) {
   for (const GoldenFrame& frame : frames) {
     const std::string name = "scene " + std::to_string(frame.scene) + " at beat " + std::to_string(frame.beat);
     const float beats = float(frame.beat);
-    ReplayEarlierScenes(engine.render, beats);
     ASSERT_TRUE(RenderFrame(engine.render, beats / BeatsPerSecond, beats, false)) << name;
     const std::vector<uint8_t> rendered = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
 

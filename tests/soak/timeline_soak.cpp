@@ -14,7 +14,6 @@
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/replay.h"
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
 #include "platform/headless.h"
