@@ -92,7 +92,7 @@ std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
   const float expectedStart = m == 0 ? 0.0f : scenes[m - 1].end;
   if (scene.start != expectedStart) return "scene " + std::to_string(m) + " does not start where the previous one ends";
   if (!(scene.end > scene.start)) return "scene " + std::to_string(m) + " is empty";
-  if (scene.passList != PassListA && scene.passList != PassListB && scene.passList != PassListC) {
+  if (!PassListName(scene.passList)) {
     return "scene " + std::to_string(m) + " names no pass list";
   }
   if (scene.tracks.size() > MaxSceneTracks) return "scene " + std::to_string(m) + " has more than 12 tracks";
@@ -117,8 +117,8 @@ std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
 }
 
 // Appends a curve to the pool unless the same keys are there already; returns
-// its (offset, count) reference.
-std::pair<int32_t, int32_t> PoolCurve(const Curve& curve, std::vector<float>& pool,
+// its reference.
+KeyCurveRef PoolCurve(const Curve& curve, std::vector<float>& pool,
                                       std::map<std::vector<float>, int32_t>& known) {
   std::vector<float> floats;
   for (size_t k = 0; k < curve.keys.size(); ++k) {
@@ -169,15 +169,13 @@ PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string&
     packed.sceneTracks.push_back(static_cast<int32_t>(packed.trackWords.size()));
     packed.sceneTracks.push_back(static_cast<int32_t>(scene.tracks.size()));
     for (const TrackSource& track : scene.tracks) {
-      std::vector<int32_t> record(TrackWords, 0);
-      record[0] = UniformNameIndex(track.name);
-      record[1] = static_cast<int32_t>(track.components.size());
+      KeyCurveRef curves[4];
       for (size_t c = 0; c < track.components.size(); ++c) {
-        auto [offset, count] = PoolCurve(track.components[c], packed.keyPool, known);
-        record[2 + 2 * c] = offset;
-        record[3 + 2 * c] = count;
+        curves[c] = PoolCurve(track.components[c], packed.keyPool, known);
       }
-      packed.trackWords.insert(packed.trackWords.end(), record.begin(), record.end());
+      int32_t record[TrackWords];
+      WriteTrackRecord(record, UniformNameIndex(track.name), static_cast<int32_t>(track.components.size()), curves);
+      packed.trackWords.insert(packed.trackWords.end(), record, record + TrackWords);
     }
   }
   return packed;

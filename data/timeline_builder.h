@@ -79,7 +79,7 @@ TrackSource Track(const char* name, std::initializer_list<Curve> components);
 
 struct SceneSource {
   float start, end;   // global beats
-  int32_t passList;   // PassListA, PassListB or PassListC
+  int32_t passList;   // the start of one of the render graph's PassLists
   std::vector<TrackSource> tracks;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -149,10 +150,10 @@ void AddDeclarations(const char* text, Declarations& declared) {
 // The uniforms that the programs of the pass list starting at `passList`
 // declare, each fragment read once.
 Declarations DeclarationsOfPassList(int32_t passList) {
-  const int32_t start = PassListOrigin + passList;
+  const ListEntries entries = EntriesOf(passList);
   std::set<int32_t> fragments;
-  for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
-    const ProgramRecipe& recipe = ProgramRecipes[Passes[PassListStorage[start + n]].program];
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const ProgramRecipe& recipe = ProgramRecipes[Passes[PassOfEntry(e)].program];
     fragments.insert(SourceRecipe + recipe.first, SourceRecipe + recipe.first + recipe.count);
   }
   Declarations declared;
@@ -160,23 +161,25 @@ Declarations DeclarationsOfPassList(int32_t passList) {
   return declared;
 }
 
-// The pass lists' starts in storage order: the lists of worlds A, B, C.
-std::vector<int32_t> PassListStarts() {
-  std::vector<int32_t> starts;
-  for (int32_t at = 0; at < PassListStorageSize; at += 1 + PassListStorage[at]) {
-    starts.push_back(at + 1 - PassListOrigin);
-  }
-  return starts;
-}
-
+// The pass lists' names as a file gives them: "A", "B" or "C".
 std::string PassListChoices() {
-  const std::vector<int32_t> starts = PassListStarts();
+  const size_t count = std::size(PassLists);
   std::string choices;
-  for (size_t i = 0; i < starts.size(); ++i) {
-    choices += (i == 0 ? "" : i + 1 == starts.size() ? " or " : ", ") + std::to_string(starts[i]);
-    choices += std::string(" for world ") + char('A' + i);
+  for (size_t i = 0; i < count; ++i) {
+    choices += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + "\"" + PassLists[i].name + "\"";
   }
   return choices;
+}
+
+// The start of the pass list that a scene's pass_list names; -1 for none. A
+// name, or as files written before the lists had names say, the list's start.
+int32_t PassListOf(const toml::node& node) {
+  if (const auto* name = node.as_string()) return PassListNamed(name->get());
+  if (const auto* start = node.as_integer()) {
+    for (const PassList& list : PassLists)
+      if (start->get() == list.start) return list.start;
+  }
+  return -1;
 }
 
 bool IsStringTableName(const std::string& name) {
@@ -298,7 +301,7 @@ std::string ReadTrack(Reading& reading, const toml::node& node, size_t scene, si
     const auto declared = known->second.find(name);
     if (declared == known->second.end()) {
       return Refusal(reading.file, uniform->source(), where,
-                     "no program of pass list " + std::to_string(passList) + " declares this uniform");
+                     "no program of pass list \"" + std::string(PassListName(passList)) + "\" declares this uniform");
     }
     components = declared->second.components;
     if (components == 0) {
@@ -355,15 +358,11 @@ std::string ReadScene(Reading& reading, const toml::node& node, size_t m, float 
 
   const toml::node* passList = table->get("pass_list");
   if (!passList) return Refusal(reading.file, table->source(), where, "no pass_list (" + PassListChoices() + ")");
-  bool known = false;
-  if (const auto* integer = passList->as_integer()) {
-    for (int32_t first : PassListStarts()) known = known || integer->get() == first;
-  }
-  if (!known) {
+  scene.passList = PassListOf(*passList);
+  if (scene.passList < 0) {
     return Refusal(reading.file, passList->source(), where,
-                   "pass_list must start a pass list of the render graph: " + PassListChoices());
+                   "pass_list must name a pass list of the render graph: " + PassListChoices());
   }
-  scene.passList = int32_t(passList->as_integer()->get());
 
   const toml::node* tracks = table->get("track");
   if (!tracks) return "";
@@ -445,12 +444,17 @@ std::string CurveText(const float* keyPool, int32_t offset, int32_t count) {
   return text + (keyCount <= 2 ? "]" : "\n  ]");
 }
 
+// The lists are named after the worlds they draw.
 std::string WorldOf(int32_t passList) {
-  const std::vector<int32_t> starts = PassListStarts();
-  for (size_t i = 0; i < starts.size(); ++i) {
-    if (starts[i] == passList) return std::string("world ") + char('A' + i);
-  }
-  return "no world";
+  const char* name = PassListName(passList);
+  return name ? std::string("world ") + name : "no world";
+}
+
+// A list the render graph does not have (a packed timeline from elsewhere)
+// is written as its start, which the reader refuses with its line.
+std::string PassListText(int32_t passList) {
+  const char* name = PassListName(passList);
+  return name ? std::string("\"") + name + "\"" : std::to_string(passList);
 }
 
 }  // namespace
@@ -518,8 +522,9 @@ std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded) {
   return "";
 }
 
-// The tables are indexed here as timeline.h lays them out, so that the
-// build's packer needs none of the engine's code.
+// The scenes' beats are indexed here as timeline.h lays them out, and the
+// records read through its inline accessors, so that the build's packer
+// needs none of the engine's code.
 std::string TimelineText(const Timeline& timeline) {
   const int32_t scenes = timeline.sceneCount;
   const float* beats = timeline.sceneBeats;
@@ -534,14 +539,15 @@ std::string TimelineText(const Timeline& timeline) {
     // A double holds the difference of two floats exactly unless one is
     // more than 2^29 times the other, so the length adds back to the end.
     text += "length = " + DoubleText(double(beats[2 * m + 1]) - double(beats[2 * m])) + "\n";
-    text += "pass_list = " + std::to_string(passList) + "\n";
-    for (int32_t i = 0; i < timeline.sceneTracks[2 * m + 1]; ++i) {
-      const int32_t* track = timeline.trackWords + timeline.sceneTracks[2 * m] + TrackWords * i;
+    text += "pass_list = " + PassListText(passList) + "\n";
+    for (int32_t i = 0; i < SceneTrackCount(timeline, m); ++i) {
+      const int32_t* track = SceneTrack(timeline, m, i);
       text += "\n  [[scene.track]]\n";
-      text += "  uniform = \"" + std::string(StringTable[track[0]]) + "\"\n";
-      for (int32_t c = 0; c < track[1] && c < 4; ++c) {
-        text += std::string("  ") + ComponentNames[c] + " = " +
-                CurveText(timeline.keyPool, track[2 + 2 * c], track[3 + 2 * c]) + "\n";
+      text += "  uniform = \"" + std::string(StringTable[TrackUniform(track)]) + "\"\n";
+      for (int32_t c = 0; c < TrackComponentCount(track) && c < 4; ++c) {
+        const KeyCurveRef curve = TrackCurve(track, c);
+        text += std::string("  ") + ComponentNames[c] + " = " + CurveText(timeline.keyPool, curve.offset, curve.count) +
+                "\n";
       }
     }
   }

@@ -96,7 +96,7 @@ void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
   if (run.first < 0 || run.feeder < 0) return;  // nothing makes the clamp
   const int inputTarget = TargetOfTexture(run.input);
   for (int32_t e = run.last + 1; e < run.end; ++e)
-    if (inputTarget == 0 || Passes[PassListStorage[e]].target == inputTarget) return;
+    if (inputTarget == 0 || Passes[PassOfEntry(e)].target == inputTarget) return;
   for (int32_t e = run.first; e <= run.last; ++e) state.plan[e].leftOut = true;
   // The entry that draws over the output may still read it first.
   for (int32_t e = run.last + 1; e < run.end + (run.redrawn ? 1 : 0); ++e) {
@@ -138,10 +138,10 @@ void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
   state.Interfaces[ProgramCount] = ProgramInterface();
   int lensProgram = -1, gradingProgram = -1;
   std::vector<LensIntoGrading> pairs;
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const LensIntoGrading pair = FindLensIntoGrading(list);
+  for (const PassList& list : PassLists) {
+    const LensIntoGrading pair = FindLensIntoGrading(list.start);
     if (pair.lens < 0) continue;
-    const int lens = Passes[PassListStorage[pair.lens]].program, grading = Passes[PassListStorage[pair.grading]].program;
+    const int lens = Passes[PassOfEntry(pair.lens)].program, grading = Passes[PassOfEntry(pair.grading)].program;
     if (!pairs.empty() && (lens != lensProgram || grading != gradingProgram)) return;
     lensProgram = lens;
     gradingProgram = grading;
@@ -158,11 +158,11 @@ void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
     PlannedEntry& lens = state.plan[pair.lens];
     PlannedEntry& grading = state.plan[pair.grading];
     // The lens pass's input as the plan already has it read.
-    int input = PassInputLists[PassListStorage[pair.lens]].textures[0];
+    int input = PassInputLists[PassOfEntry(pair.lens)].textures[0];
     if (input == lens.swapFrom) input = lens.swapTo;
     lens.leftOut = true;
     grading.takesIn = pair.grading - pair.lens;
-    grading.swapFrom = PassInputLists[PassListStorage[pair.grading]].textures[0];
+    grading.swapFrom = PassInputLists[PassOfEntry(pair.grading)].textures[0];
     grading.swapTo = input;
   }
 }
@@ -182,11 +182,11 @@ void PlanCopyOut(RenderState& state, const CopyBeforeReader& pair, int32_t list)
       reader.drawInto >= 0)
     return;
   const int from = TargetOfTexture(pair.source), into = TargetOfTexture(pair.copied);
-  const int32_t end = PassListOrigin + list + PassListStorage[PassListOrigin + list - 1];
+  const int32_t end = EntriesOf(list).end;
   std::vector<std::pair<int32_t, PlannedEntry>> later;
   for (int32_t e = pair.reader + 1; e < end; ++e) {
     PlannedEntry entry = state.plan[e];
-    const int pass = PassListStorage[e];
+    const int pass = PassOfEntry(e);
     if (entry.leftOut) continue;
     const int drawn = DrawnTarget(pass, entry);
     if (drawn == from || drawn == into) return;
@@ -257,20 +257,20 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
 
   for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
   if (DofFocusFixed()) {
-    for (const int32_t list : {PassListA, PassListB, PassListC}) PlanDepthOfFieldOut(state, FindDepthOfField(list));
+    for (const PassList& list : PassLists) PlanDepthOfFieldOut(state, FindDepthOfField(list.start));
   }
   PlanLensIntoGrading(state, strings);
-  for (const int32_t list : {PassListA, PassListB, PassListC}) PlanCopyOut(state, FindCopyBeforeReader(list), list);
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const ReflectionChain chain = FindReflectionChain(list);
+  for (const PassList& list : PassLists) PlanCopyOut(state, FindCopyBeforeReader(list.start), list.start);
+  for (const PassList& list : PassLists) {
+    const ReflectionChain chain = FindReflectionChain(list.start);
     if (chain.gbuffer < 0) continue;
-    const int world = Passes[PassListStorage[chain.gbuffer]].program;
+    const int world = Passes[PassOfEntry(chain.gbuffer)].program;
     if (WorldNeverReflects(world, strings)) {
       for (int32_t e = chain.tracer; e <= chain.last; ++e) state.plan[e].leftOut = true;
       state.plan[chain.composite].zeroInputUnit = chain.compositeUnit;
       continue;
     }
-    const int factor = ReflectionFactor(Passes[PassListStorage[chain.composite]].program, strings);
+    const int factor = ReflectionFactor(Passes[PassOfEntry(chain.composite)].program, strings);
     if (factor < 2) continue;  // the whole screen is read
     const float bound = MaterialBlurBound(world, strings);
     const int margin = bound > 0 ? ChainMargin(chain, bound) : -1;

@@ -45,9 +45,9 @@ namespace {
 // colour as the depth of field would, and the pass plan leaves the depth of
 // field out.
 bool FeedsDepthOfField(int program) {
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const DepthOfFieldRun run = FindDepthOfField(list);
-    if (run.feeder >= 0 && Passes[PassListStorage[run.feeder]].program == program) return true;
+  for (const PassList& list : PassLists) {
+    const DepthOfFieldRun run = FindDepthOfField(list.start);
+    if (run.feeder >= 0 && Passes[PassOfEntry(run.feeder)].program == program) return true;
   }
   return false;
 }

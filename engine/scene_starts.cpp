@@ -151,7 +151,8 @@ void SendEntry(ProgramValues& values, const Moment& at, int pass, int target, bo
   const Timeline& timeline = *state.timeline;
   for (int32_t i = 0; i < SceneTrackCount(timeline, at.scene); ++i) {
     const int32_t* track = SceneTrack(timeline, at.scene, i);
-    send(UniformNamed(values, values.named[track[0]], StringTable[track[0]]), FloatTypeOf(track[1]),
+    const int32_t name = TrackUniform(track);
+    send(UniformNamed(values, values.named[name], StringTable[name]), FloatTypeOf(TrackComponentCount(track)),
          state.tracks.TrackValues[i]);
   }
   send(UniformNamed(values, values.sent[SentView], SentNames[SentView]), GL_FLOAT_MAT4, state.tracks.ViewMatrix);

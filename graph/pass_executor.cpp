@@ -188,7 +188,7 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
   const Timeline& timeline = *state.timeline;
   for (int32_t i = 0; i < SceneTrackCount(timeline, scene); ++i) {
     const int32_t* track = SceneTrack(timeline, scene, i);
-    UploadVector(Named(locations, track[0]), track[1], state.tracks.TrackValues[i]);
+    UploadVector(Named(locations, TrackUniform(track)), TrackComponentCount(track), state.tracks.TrackValues[i]);
   }
 
   glUniformMatrix4fv(Fixed(locations, ViewUniform), 1, GL_FALSE, state.tracks.ViewMatrix);
@@ -214,11 +214,10 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   const bool once = mode == FrameMode::Precalc || mode == FrameMode::ScreenSizedOnce;
   if (profiler) BeginProfiledFrame(*profiler, once ? PrecalcGroup : 1 + at.scene, state.ScreenWidth, state.ScreenHeight);
 
-  const int32_t start = PassListOrigin + timeline.scenePassLists[at.scene];
-  const int32_t passCount = PassListStorage[start - 1];
-  for (int32_t n = 0; n < passCount; ++n) {
-    const int pass = PassListStorage[start + n];
-    const PlannedEntry& planned = state.plan[start + n];
+  const ListEntries entries = EntriesOf(timeline.scenePassLists[at.scene]);
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const int pass = PassOfEntry(e);
+    const PlannedEntry& planned = state.plan[e];
     const int target = DrawnTarget(pass, planned);
     if (SkipPass(target, mode) || planned.leftOut) continue;
 
@@ -233,7 +232,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.
     if (size.width == 0 || size.height == 0) continue;
-    const int takenIn = planned.takesIn >= 0 ? PassListStorage[start + n - planned.takesIn] : -1;
+    const int takenIn = planned.takesIn >= 0 ? PassOfEntry(e - planned.takesIn) : -1;
     const int edgeClamped = EdgeClampedUnit(state, known, pass, takenIn);
     if (edgeClamped >= 0) glBindSampler(GLuint(edgeClamped), state.EdgeSampler);
     if (profiler) BeginProfiledPass(*profiler, pass);

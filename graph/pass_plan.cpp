@@ -45,10 +45,9 @@ int DrawnTarget(int pass, const PlannedEntry& entry) {
 }
 
 CopyBeforeReader FindCopyBeforeReader(int32_t list) {
-  const int32_t start = PassListOrigin + list;
-  const int32_t end = start + PassListStorage[start - 1];
-  for (int32_t e = start + 1; e < end; ++e) {
-    const int copy = PassListStorage[e - 1], reader = PassListStorage[e];
+  const ListEntries entries = EntriesOf(list);
+  for (int32_t e = entries.first + 1; e < entries.end; ++e) {
+    const int copy = PassOfEntry(e - 1), reader = PassOfEntry(e);
     if (PassMain(copy) != CopyFragment || PassInputLists[copy].count != 1) continue;
     const int source = PassInputLists[copy].textures[0];
     const int from = TargetOfTexture(source), into = Passes[copy].target;
@@ -67,10 +66,9 @@ CopyBeforeReader FindCopyBeforeReader(int32_t list) {
 }
 
 LensIntoGrading FindLensIntoGrading(int32_t list) {
-  const int32_t start = PassListOrigin + list;
-  const int32_t end = start + PassListStorage[start - 1];
-  for (int32_t e = start + 1; e < end; ++e) {
-    const int lens = PassListStorage[e - 1], grading = PassListStorage[e];
+  const ListEntries entries = EntriesOf(list);
+  for (int32_t e = entries.first + 1; e < entries.end; ++e) {
+    const int lens = PassOfEntry(e - 1), grading = PassOfEntry(e);
     if (PassMain(grading) != GradeFragment || ProgramRecipes[Passes[lens].program].count != 1 ||
         PassMain(lens) != LensEffectsFragment)
       continue;
@@ -81,8 +79,8 @@ LensIntoGrading FindLensIntoGrading(int32_t list) {
     if (Passes[grading].target != 0 || PassInputLists[lens].count != 1 || PassInputLists[grading].count != 1 ||
         PassInputLists[grading].textures[0] != image)
       return {};
-    for (int32_t later = e + 1; later < end; ++later)
-      if (Reads(PassListStorage[later], image)) return {};
+    for (int32_t later = e + 1; later < entries.end; ++later)
+      if (Reads(PassOfEntry(later), image)) return {};
     return {e - 1, e};
   }
   return {};
@@ -90,10 +88,9 @@ LensIntoGrading FindLensIntoGrading(int32_t list) {
 
 DepthOfFieldRun FindDepthOfField(int32_t list) {
   DepthOfFieldRun run;
-  const int32_t start = PassListOrigin + list;
-  const int32_t end = start + PassListStorage[start - 1];
-  for (int32_t e = start; e < end; ++e) {
-    const int pass = PassListStorage[e];
+  const ListEntries entries = EntriesOf(list);
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const int pass = PassOfEntry(e);
     if (!IsDepthOfFieldPass(pass)) {
       if (run.first >= 0) break;
       continue;
@@ -107,13 +104,13 @@ DepthOfFieldRun FindDepthOfField(int32_t list) {
   }
   if (run.first < 0) return run;
   const int inputTarget = TargetOfTexture(run.input);
-  for (int32_t e = run.first - 1; e >= start && run.feeder < 0 && inputTarget != 0; --e)
-    if (Passes[PassListStorage[e]].target == inputTarget) run.feeder = e;
-  const int outputTarget = Passes[PassListStorage[run.last]].target;
+  for (int32_t e = run.first - 1; e >= entries.first && run.feeder < 0 && inputTarget != 0; --e)
+    if (Passes[PassOfEntry(e)].target == inputTarget) run.feeder = e;
+  const int outputTarget = Passes[PassOfEntry(run.last)].target;
   run.output = TextureIndex(outputTarget, 0);
-  run.end = end;
-  for (int32_t e = run.last + 1; e < end && !run.redrawn; ++e) {
-    run.redrawn = Passes[PassListStorage[e]].target == outputTarget;
+  run.end = entries.end;
+  for (int32_t e = run.last + 1; e < entries.end && !run.redrawn; ++e) {
+    run.redrawn = Passes[PassOfEntry(e)].target == outputTarget;
     if (run.redrawn) run.end = e;
   }
   return run;
@@ -121,24 +118,23 @@ DepthOfFieldRun FindDepthOfField(int32_t list) {
 
 ReflectionChain FindReflectionChain(int32_t list) {
   ReflectionChain chain;
-  const int32_t start = PassListOrigin + list;
-  const int32_t end = start + PassListStorage[start - 1];
-  for (int32_t e = start; e < end && chain.tracer < 0; ++e)
-    if (Reads(PassListStorage[e], ReflectionTintTexture)) chain.tracer = e;
+  const ListEntries entries = EntriesOf(list);
+  for (int32_t e = entries.first; e < entries.end && chain.tracer < 0; ++e)
+    if (Reads(PassOfEntry(e), ReflectionTintTexture)) chain.tracer = e;
   if (chain.tracer < 0) return ReflectionChain();
 
   const int tintTarget = TargetOfTexture(ReflectionTintTexture);
-  for (int32_t e = chain.tracer - 1; e >= start && chain.gbuffer < 0; --e)
-    if (Passes[PassListStorage[e]].target == tintTarget) chain.gbuffer = e;
+  for (int32_t e = chain.tracer - 1; e >= entries.first && chain.gbuffer < 0; --e)
+    if (Passes[PassOfEntry(e)].target == tintTarget) chain.gbuffer = e;
 
   // Follow the tracer's image while passes only move it; the first pass
   // that reads it beside other inputs adds it to the picture.
-  const int tracerTarget = Passes[PassListStorage[chain.tracer]].target;
+  const int tracerTarget = Passes[PassOfEntry(chain.tracer)].target;
   if (tracerTarget == 0 || RenderTargets[tracerTarget].attachments != 1) return ReflectionChain();
   int holder = TextureIndex(tracerTarget, 0);
   chain.last = chain.tracer;
-  for (int32_t e = chain.tracer + 1; e < end; ++e) {
-    const int pass = PassListStorage[e];
+  for (int32_t e = chain.tracer + 1; e < entries.end; ++e) {
+    const int pass = PassOfEntry(e);
     if (!Reads(pass, holder)) return ReflectionChain();
     if (PassInputLists[pass].count > 1) {
       chain.composite = e;
@@ -155,17 +151,17 @@ ReflectionChain FindReflectionChain(int32_t list) {
 }
 
 bool PlanDependsOn(int program) {
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const ReflectionChain chain = FindReflectionChain(list);
+  for (const PassList& list : PassLists) {
+    const ReflectionChain chain = FindReflectionChain(list.start);
     if (chain.gbuffer < 0) continue;
-    if (Passes[PassListStorage[chain.gbuffer]].program == program) return true;
-    if (Passes[PassListStorage[chain.composite]].program == program) return true;
+    if (Passes[PassOfEntry(chain.gbuffer)].program == program) return true;
+    if (Passes[PassOfEntry(chain.composite)].program == program) return true;
   }
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const LensIntoGrading pair = FindLensIntoGrading(list);
+  for (const PassList& list : PassLists) {
+    const LensIntoGrading pair = FindLensIntoGrading(list.start);
     if (pair.lens < 0) continue;
-    if (Passes[PassListStorage[pair.lens]].program == program) return true;
-    if (Passes[PassListStorage[pair.grading]].program == program) return true;
+    if (Passes[PassOfEntry(pair.lens)].program == program) return true;
+    if (Passes[PassOfEntry(pair.grading)].program == program) return true;
   }
   return false;
 }
@@ -197,7 +193,7 @@ int ChainMargin(const ReflectionChain& chain, float blurBound) {
   // One texel more than the sum, for the rounding of the taps' places.
   int margin = 1;
   for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
-    const int reach = BlurReach(PassListStorage[e], blurBound);
+    const int reach = BlurReach(PassOfEntry(e), blurBound);
     if (reach < 0) return -1;
     margin += reach;
   }

@@ -103,7 +103,8 @@ struct CopyBeforeReader {
 };
 CopyBeforeReader FindCopyBeforeReader(int32_t list);
 
-// Indices into PassListStorage of one list's reflection chain.
+// Entries (indices into PassListStorage, see EntriesOf) of one list's
+// reflection chain.
 struct ReflectionChain {
   int32_t gbuffer = -1;     // the last entry before the tracer that draws the tint's target
   int32_t tracer = -1;
@@ -113,8 +114,7 @@ struct ReflectionChain {
 };
 
 // The reflection chain of the pass list that starts at `list` (a pass-list
-// start such as PassListB); gbuffer is -1 when the list has none of that
-// shape.
+// start of PassLists); gbuffer is -1 when the list has none of that shape.
 ReflectionChain FindReflectionChain(int32_t list);
 
 // The texels a blur pass reaches on either side of its pixel, with its

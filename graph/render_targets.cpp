@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "data/graph_names.h"
 #include "graph/render_state.h"
 
 namespace {
@@ -60,20 +59,6 @@ TargetExtent TargetSize(int target, int screenWidth, int screenHeight) {
   const int width = d.width != 0 ? d.width : screenWidth;
   const int height = d.width != 0 ? d.height : screenHeight;
   return {width / d.divisor, height / d.divisor};
-}
-
-int TextureIndex(int target, int attachment) {
-  int index = attachment;
-  for (int t = 1; t < target; ++t) index += RenderTargets[t].attachments;
-  return index;
-}
-
-int TargetOfTexture(int texture) {
-  for (int t = 1; t < TargetCount; ++t) {
-    const int first = TextureIndex(t, 0);
-    if (texture >= first && texture < first + RenderTargets[t].attachments) return t;
-  }
-  return 0;
 }
 
 unsigned NonRepeatingInputUnits(int program) {
@@ -158,7 +143,7 @@ std::string CreateRenderTargets(RenderState& state, const RenderState* shareFixe
   for (int t = 1; t < TargetCount && problem.empty(); ++t) {
     const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
     if (size.width == 0 || size.height == 0) continue;
-    const std::string what = "render target " + std::to_string(t) + " (" + TargetNames[t] + ")";
+    const std::string what = "render target " + std::to_string(t) + " (" + RenderTargets[t].name + ")";
     problem = IncompleteFramebuffer(what.c_str(), state.Framebuffers[t]);
   }
   return problem.empty() ? "" : problem + at;

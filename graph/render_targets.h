@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 
+#include "data/render_graph.h"
 #include "platform/gl.h"
 
 struct RenderState;
@@ -25,10 +26,8 @@ struct TargetExtent {
 // Target 0 is the screen; the others come from their descriptor, divided by
 // the divisor with truncation.
 TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
-// Index into Textures of attachment `attachment` of target `target`.
-int TextureIndex(int target, int attachment);
-// The target that texture `texture` is an attachment of; 0 for none.
-int TargetOfTexture(int texture);
+// (Which texture is which target's attachment is the render graph's own
+// numbering: TextureIndex and TargetOfTexture in data/render_graph.h.)
 
 // The units (bit i for uImages[i]) at which some pass of `program` reads a
 // texture that does not repeat: a target's texture that is drawn every frame.

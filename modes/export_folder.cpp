@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "data/render_graph.h"
 #include "data/string_table.h"
@@ -29,8 +30,9 @@ constexpr int64_t SmallestPng = 8 + 25 + 12;
 constexpr size_t LongestManifest = 4096;
 
 // The tables are read word by word: no padding may sit between the fields.
+// The targets' and passes' rows also carry their names, which the digest
+// leaves out (see TargetNumbers).
 static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "32-bit words");
-static_assert(sizeof(RenderTarget) == 5 * 4 && sizeof(Pass) == 2 * 4, "render graph rows are plain words");
 static_assert(sizeof(PassInputs) == (1 + MaxPassInputs) * 4, "render graph rows are plain words");
 static_assert(sizeof(PassConstants) == (1 + 3 * MaxPassConstants) * 4, "render graph rows are plain words");
 static_assert(sizeof(ProgramRecipe) == 2 * 4, "program recipes are plain words");
@@ -44,6 +46,23 @@ uint32_t BigEndian32(const uint8_t* bytes) {
 uint64_t DigestTable(uint64_t digest, const void* words, size_t count) {
   const uint32_t length = uint32_t(count);
   return DigestWords(DigestWords(digest, &length, 1), words, count);
+}
+
+// The numbers of the targets' and passes' rows, field by field in order, as
+// the rows were before they carried their names: what is drawn, and what an
+// export folder made before still resumes by. A name changes no frame.
+std::vector<int32_t> TargetNumbers() {
+  std::vector<int32_t> words;
+  for (const RenderTarget& t : RenderTargets) {
+    words.insert(words.end(), {t.attachments, t.width, t.height, t.divisor, t.isStatic});
+  }
+  return words;
+}
+
+std::vector<int32_t> PassNumbers() {
+  std::vector<int32_t> words;
+  for (const Pass& pass : Passes) words.insert(words.end(), {pass.program, pass.target});
+  return words;
 }
 
 std::string Hex64(uint64_t value) {
@@ -220,8 +239,9 @@ uint64_t ContentDigest(const Timeline& timeline) {
   digest = DigestTable(digest, ProgramRecipes, 2 * ProgramCount);
   digest = DigestTable(digest, SourceRecipe, SourceCount);
   digest = TimelineDigest(digest, timeline);
-  digest = DigestTable(digest, RenderTargets, sizeof RenderTargets / 4);
-  digest = DigestTable(digest, Passes, sizeof Passes / 4);
+  const std::vector<int32_t> targets = TargetNumbers(), passes = PassNumbers();
+  digest = DigestTable(digest, targets.data(), targets.size());
+  digest = DigestTable(digest, passes.data(), passes.size());
   digest = DigestTable(digest, PassInputLists, sizeof PassInputLists / 4);
   digest = DigestTable(digest, PassConstantLists, sizeof PassConstantLists / 4);
   digest = DigestTable(digest, PassListStorage, PassListStorageSize);

@@ -47,8 +47,8 @@ void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::F
       const TimeStats& stats = group.passes[pass];
       if (stats.count == 0) continue;
       const int program = Passes[pass].program, target = Passes[pass].target;
-      std::fprintf(out, "  %4d %-33s %3d %-30s %3d %-18s %10.3f %10.3f %6.2f%%\n", pass, PassNames[pass], program,
-                   ProgramLabel(program).c_str(), target, TargetNames[target], stats.MeanMs(), stats.worstMs,
+      std::fprintf(out, "  %4d %-33s %3d %-30s %3d %-18s %10.3f %10.3f %6.2f%%\n", pass, Passes[pass].name, program,
+                   ProgramLabel(program).c_str(), target, RenderTargets[target].name, stats.MeanMs(), stats.worstMs,
                    Share(stats.MeanMs(), frameMs));
     }
   }
@@ -80,7 +80,8 @@ bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std:
             } else {
               const int program = Passes[pass].program, target = Passes[pass].target;
               // The names hold no separator or quote (a test sees to it).
-              std::fprintf(file, "%s,%s,%s\n", PassNames[pass], ProgramLabel(program).c_str(), TargetNames[target]);
+              std::fprintf(file, "%s,%s,%s\n", Passes[pass].name, ProgramLabel(program).c_str(),
+                           RenderTargets[target].name);
             }
           };
           row("frame_gpu", -1, group.gpu, 100.0);

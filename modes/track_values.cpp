@@ -18,8 +18,8 @@ int PrintTracks(const Options& options) {
   std::printf("scene %d local %g\n", at.scene, double(at.localBeat));
   for (int32_t i = 0; i < SceneTrackCount(timeline, at.scene); ++i) {
     const int32_t* track = SceneTrack(timeline, at.scene, i);
-    std::printf("%s", StringTable[track[0]]);
-    for (int32_t c = 0; c < track[1]; ++c) std::printf(" %.7g", double(state.TrackValues[i][c]));
+    std::printf("%s", StringTable[TrackUniform(track)]);
+    for (int32_t c = 0; c < TrackComponentCount(track); ++c) std::printf(" %.7g", double(state.TrackValues[i][c]));
     std::printf("\n");
   }
   return 0;

@@ -220,7 +220,7 @@ void TransportStrip(Studio& studio, Playback& playback, double beat, double fram
 // ---- Tracks ----
 
 const char* TrackName(const Timeline& timeline, int scene, int track) {
-  return timeline.names[SceneTrack(timeline, scene, track)[0]];
+  return timeline.names[TrackUniform(SceneTrack(timeline, scene, track))];
 }
 
 // One component's curve: the samples as a line, the keys as dots (squares
@@ -277,7 +277,7 @@ void TracksTab(const RenderState& render, double beat) {
   for (int t = 0; t < tracks; ++t) {
     ImGui::PushID(t);
     ImGui::TextColored(ToneColour(Tone::Warning), "%s", TrackName(timeline, scene, t));
-    for (int c = 0; c < SceneTrack(timeline, scene, t)[1]; ++c) {
+    for (int c = 0; c < TrackComponentCount(SceneTrack(timeline, scene, t)); ++c) {
       ImGui::PushID(c);
       // Wider values in the exponent form, so that they fit the column.
       const double value = render.tracks.TrackValues[t][c];
@@ -298,7 +298,7 @@ void TracksTab(const RenderState& render, double beat) {
 std::string InputNames(const PassRow& row) {
   std::string names;
   for (size_t unit = 0; unit < row.inputs.size(); ++unit) {
-    names += (names.empty() ? "" : ", ") + std::string(TextureNames[row.inputs[unit]]);
+    names += (names.empty() ? "" : ", ") + std::string(TextureName(row.inputs[unit]));
     if (int(unit) == row.zeroInput) names += " (read as zero: nothing reflects)";
   }
   return names;
@@ -341,14 +341,14 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
     }
     ImGui::TableNextColumn();
     if (row.takesIn >= 0) {
-      ImGui::Text("%s, with %d %s", PassNames[row.pass], row.takesIn, PassNames[row.takesIn]);
+      ImGui::Text("%s, with %d %s", Passes[row.pass].name, row.takesIn, Passes[row.takesIn].name);
     } else {
-      ImGui::TextUnformatted(PassNames[row.pass]);
+      ImGui::TextUnformatted(Passes[row.pass].name);
     }
     ImGui::TableNextColumn();
     ImGui::Text("%d %s", row.program, row.programName.c_str());
     ImGui::TableNextColumn();
-    ImGui::Text("%d %s", row.target, TargetNames[row.target]);
+    ImGui::Text("%d %s", row.target, RenderTargets[row.target].name);
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(InputNames(row).c_str());
     if (!row.drawn) ImGui::PopStyleColor();
@@ -362,7 +362,7 @@ void TargetsTab(Studio& studio, const RenderState& render) {
   const std::vector<TextureRow> list = TextureList(render.ScreenWidth, render.ScreenHeight);
   const auto label = [](const TextureRow& row) {
     char text[96];
-    std::snprintf(text, sizeof text, "%d %s (%dx%d)", row.texture, TextureNames[row.texture], row.width, row.height);
+    std::snprintf(text, sizeof text, "%d %s (%dx%d)", row.texture, TextureName(row.texture), row.width, row.height);
     return std::string(text);
   };
   const TextureRow& shown = list[size_t(studio.texture)];

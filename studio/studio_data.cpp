@@ -10,9 +10,8 @@
 
 TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int32_t component, int samples) {
   TrackPlot plot;
-  const int32_t* record = SceneTrack(timeline, scene, track);
-  const int32_t offset = record[2 + 2 * component];
-  const int32_t count = record[3 + 2 * component];
+  const KeyCurveRef curve = TrackCurve(SceneTrack(timeline, scene, track), component);
+  const int32_t offset = curve.offset, count = curve.count;
   const float length = SceneEnd(timeline, scene) - SceneStart(timeline, scene);
 
   // Key k sits one float after the offset, four floats a key.
@@ -47,31 +46,29 @@ TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int3
 }
 
 char SceneWorld(const Timeline& timeline, int32_t scene) {
-  const int32_t lists[] = {PassListA, PassListB, PassListC};
-  for (int world = 0; world < 3; ++world) {
-    if (timeline.scenePassLists[scene] == lists[world]) return char('A' + world);
-  }
-  return '?';
+  const char* name = PassListName(timeline.scenePassLists[scene]);
+  return name ? name[0] : '?';
 }
 
 std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,
                                     const PlannedEntry* plan) {
   std::vector<PassRow> table;
-  const int32_t start = PassListOrigin + timeline.scenePassLists[scene];
-  for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
-    const int pass = PassListStorage[start + n];
+  const ListEntries entries = EntriesOf(timeline.scenePassLists[scene]);
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const int pass = PassOfEntry(e);
     const PassInputs& inputs = PassInputLists[pass];
     table.push_back({pass, int(Passes[pass].program), ProgramLabel(Passes[pass].program), int(Passes[pass].target),
                      std::vector<int>(inputs.textures, inputs.textures + inputs.count),
                      DrawsPassEveryFrame(pass, screenWidth, screenHeight), IsPostPass(pass)});
     if (!plan) continue;
-    table.back().leftOut = plan[start + n].leftOut;
-    table.back().drawn = table.back().drawn && !plan[start + n].leftOut;
-    table.back().zeroInput = plan[start + n].zeroInputUnit;
-    table.back().target = DrawnTarget(pass, plan[start + n]);
-    if (plan[start + n].takesIn >= 0) table.back().takesIn = PassListStorage[start + n - plan[start + n].takesIn];
+    const PlannedEntry& planned = plan[e];
+    table.back().leftOut = planned.leftOut;
+    table.back().drawn = table.back().drawn && !planned.leftOut;
+    table.back().zeroInput = planned.zeroInputUnit;
+    table.back().target = DrawnTarget(pass, planned);
+    if (planned.takesIn >= 0) table.back().takesIn = PassOfEntry(e - planned.takesIn);
     for (int& texture : table.back().inputs)
-      if (texture == plan[start + n].swapFrom) texture = plan[start + n].swapTo;
+      if (texture == planned.swapFrom) texture = planned.swapTo;
   }
   return table;
 }

@@ -38,8 +38,8 @@ struct TrackPlot {
 };
 TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int32_t component, int samples);
 
-// The world a scene plays in, by its pass list: 'A', 'B' or 'C' ('?' for a
-// list that is none of the three).
+// The world a scene plays in, by its pass list, which is named after it:
+// 'A', 'B' or 'C' ('?' for a list that is none of the render graph's).
 char SceneWorld(const Timeline& timeline, int32_t scene);
 
 // A row of a scene's pass table, in the list's order.
@@ -55,7 +55,7 @@ struct PassRow {
   int zeroInput = -1;       // the unit the plan reads as zero
   int takesIn = -1;         // the pass, left out, whose work this one does too
 };
-// `plan`, when given, is the render state's (indexed like PassListStorage).
+// `plan`, when given, is the render state's (indexed by entry, see EntriesOf).
 std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,
                                     const PlannedEntry* plan = nullptr);
 

@@ -30,9 +30,7 @@ namespace {
 
 constexpr int Width = 128, Height = 72;
 
-int PassAt(int32_t entry) { return PassListStorage[entry]; }
-
-int GBufferProgramOf(int32_t list) { return Passes[PassAt(FindReflectionChain(list).gbuffer)].program; }
+int GBufferProgramOf(int32_t list) { return Passes[PassOfEntry(FindReflectionChain(list).gbuffer)].program; }
 
 // World B's second material, which draws dark and smooth today.
 const char WorldBMaterial[] = "Material(vec3(0.0), vec3(0.0), 1.0, 0.1, 0.0, 0.0, 0.0)";
@@ -67,11 +65,11 @@ TEST(PassPlan, EachListsReflectionChainIsItsTracerTheFourBlursAndTheComposite) {
   for (const auto& expected : lists) {
     const ReflectionChain chain = FindReflectionChain(expected.list);
     ASSERT_GE(chain.gbuffer, 0) << "list " << expected.list;
-    EXPECT_EQ(PassAt(chain.gbuffer), expected.gbuffer);
-    EXPECT_EQ(PassAt(chain.tracer), expected.tracer);
+    EXPECT_EQ(PassOfEntry(chain.gbuffer), expected.gbuffer);
+    EXPECT_EQ(PassOfEntry(chain.tracer), expected.tracer);
     EXPECT_EQ(chain.last - chain.tracer, 4) << "four blurs";
-    EXPECT_EQ(PassAt(chain.last), 7);
-    EXPECT_EQ(PassAt(chain.composite), expected.composite);
+    EXPECT_EQ(PassOfEntry(chain.last), 7);
+    EXPECT_EQ(PassOfEntry(chain.composite), expected.composite);
     EXPECT_EQ(chain.compositeUnit, 1);
     EXPECT_TRUE(PlanDependsOn(Passes[expected.gbuffer].program));
   }
@@ -110,13 +108,18 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   // World A: REFL_FACTOR 4, its door blurs 1, so the blurs of sizes 2, 2, 3
   // and 3 reach 7, 7, 10 and 10 texels.
   const int margin = 1 + 7 + 7 + 10 + 10;
-  for (int32_t e = 0; e < PassListStorageSize; ++e) {
-    const bool copyDepthOfFieldOrLens = PassAt(e) == 9 || PassAt(e) == 11 || PassAt(e) == 12 || PassAt(e) == 44;
-    EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || copyDepthOfFieldOrLens) << "entry " << e;
-    EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
-    const bool scissored = e >= a.tracer && e <= a.last;
-    EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
-    EXPECT_EQ(state.plan[e].scissorMargin, scissored ? margin : 0) << "entry " << e;
+  for (const PassList& list : PassLists) {
+    const ListEntries entries = EntriesOf(list.start);
+    for (int32_t e = entries.first; e < entries.end; ++e) {
+      const int pass = PassOfEntry(e);
+      const bool copyDepthOfFieldOrLens = pass == CopyPass || pass == DepthOfFieldFirstPass ||
+                                          pass == DepthOfFieldSecondPass || pass == LensPass;
+      EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || copyDepthOfFieldOrLens) << "entry " << e;
+      EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
+      const bool scissored = e >= a.tracer && e <= a.last;
+      EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
+      EXPECT_EQ(state.plan[e].scissorMargin, scissored ? margin : 0) << "entry " << e;
+    }
   }
   // At 1280x720 the composite reads texels 0 to 320 and 0 to 180 (and
   // touches the next with a zero weight).
@@ -138,28 +141,30 @@ TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeT
   ASSERT_TRUE(DofFocusFixed());
   RenderState state;
   PlanPassLists(state, StringTable);
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const DepthOfFieldRun run = FindDepthOfField(list);
-    ASSERT_GE(run.first, 0) << "list " << list;
-    EXPECT_EQ(PassAt(run.first), 11);
-    EXPECT_EQ(PassAt(run.last), 12);
-    EXPECT_EQ(run.input, 7) << "the edge antialiasing's image";
-    EXPECT_EQ(PassAt(run.feeder), 10) << "the edge antialiasing";
-    EXPECT_EQ(run.output, 3) << "the main image";
+  for (const PassList& list : PassLists) {
+    const DepthOfFieldRun run = FindDepthOfField(list.start);
+    ASSERT_GE(run.first, 0) << "list " << list.name;
+    EXPECT_EQ(PassOfEntry(run.first), DepthOfFieldFirstPass);
+    EXPECT_EQ(PassOfEntry(run.last), DepthOfFieldSecondPass);
+    EXPECT_EQ(run.input, PingPongTexture) << "the edge antialiasing's image";
+    EXPECT_EQ(PassOfEntry(run.feeder), EdgeAntialiasingPass);
+    EXPECT_EQ(run.output, GBufferColourTexture) << "the main image";
     ASSERT_TRUE(run.redrawn);
-    EXPECT_EQ(PassAt(run.end), 44);
+    EXPECT_EQ(PassOfEntry(run.end), LensPass);
     std::set<int> swapped;
     for (int32_t e = run.last + 1; e <= run.end; ++e) {
       if (state.plan[e].swapFrom < 0) continue;
-      EXPECT_EQ(state.plan[e].swapFrom, 3);
-      EXPECT_EQ(state.plan[e].swapTo, 7);
-      for (int i = 0; i < PassInputLists[PassAt(e)].count; ++i)
-        if (PassInputLists[PassAt(e)].textures[i] == 3) swapped.insert(PassAt(e));
+      EXPECT_EQ(state.plan[e].swapFrom, GBufferColourTexture);
+      EXPECT_EQ(state.plan[e].swapTo, PingPongTexture);
+      const PassInputs& inputs = PassInputLists[PassOfEntry(e)];
+      for (int i = 0; i < inputs.count; ++i)
+        if (inputs.textures[i] == GBufferColourTexture) swapped.insert(PassOfEntry(e));
     }
     // In list A the edge antialiasing draws into the main image itself (see
     // the copy below), so the readers there read it where it always was.
-    const std::set<int> readers = list == PassListA ? std::set<int>() : std::set<int>({13, 43});
-    EXPECT_EQ(swapped, readers) << "list " << list;
+    const std::set<int> readers = list.start == PassListA ? std::set<int>()
+                                                          : std::set<int>({BloomFirstDownsamplePass, BloomCompositePass});
+    EXPECT_EQ(swapped, readers) << "list " << list.name;
   }
   const std::string fxaa = RecipeSources(7)[1];
   EXPECT_EQ(fxaa, "#define DOF_FOCUS_FIXED\n") << "the edge antialiasing clamps";
@@ -179,10 +184,10 @@ TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeT
 TEST(PassPlan, ListAsCopyIsLeftOutAndTheEdgeAntialiasingDrawsTheMainImage) {
   const CopyBeforeReader pair = FindCopyBeforeReader(PassListA);
   ASSERT_GE(pair.copy, 0);
-  EXPECT_EQ(PassAt(pair.copy), 9);
-  EXPECT_EQ(PassAt(pair.reader), 10);
-  EXPECT_EQ(pair.source, 7);
-  EXPECT_EQ(pair.copied, 3);
+  EXPECT_EQ(PassOfEntry(pair.copy), CopyPass);
+  EXPECT_EQ(PassOfEntry(pair.reader), EdgeAntialiasingPass);
+  EXPECT_EQ(pair.source, PingPongTexture);
+  EXPECT_EQ(pair.copied, GBufferColourTexture);
   EXPECT_LT(FindCopyBeforeReader(PassListB).copy, 0);
   EXPECT_LT(FindCopyBeforeReader(PassListC).copy, 0);
 
@@ -197,15 +202,14 @@ TEST(PassPlan, ListAsCopyIsLeftOutAndTheEdgeAntialiasingDrawsTheMainImage) {
     EXPECT_EQ(state.plan[pair.copy].leftOut, together);
     const PlannedEntry& reader = state.plan[pair.reader];
     EXPECT_EQ(reader.drawInto, together ? 4 : -1);
-    EXPECT_EQ(reader.swapFrom, together ? 3 : -1);
-    EXPECT_EQ(reader.swapTo, together ? 7 : -1);
-    const int32_t end = PassListOrigin + PassListA + PassListStorage[PassListOrigin + PassListA - 1];
-    for (int32_t e = pair.reader + 1; e < end; ++e) {
+    EXPECT_EQ(reader.swapFrom, together ? GBufferColourTexture : -1);
+    EXPECT_EQ(reader.swapTo, together ? PingPongTexture : -1);
+    for (int32_t e = pair.reader + 1; e < EntriesOf(PassListA).end; ++e) {
       if (state.plan[e].leftOut || state.plan[e].swapFrom < 0) continue;
       if (together) {
-        EXPECT_EQ(PassAt(e), 45) << "only the grading reads elsewhere";
+        EXPECT_EQ(PassOfEntry(e), GradingPass) << "only the grading reads elsewhere";
       } else {
-        EXPECT_EQ(state.plan[e].swapTo, 7) << "the depth of field's readers, pass " << PassAt(e);
+        EXPECT_EQ(state.plan[e].swapTo, PingPongTexture) << "the depth of field's readers, pass " << PassOfEntry(e);
       }
     }
     glDeleteTextures(1, &state.ZeroTexture);
@@ -214,27 +218,28 @@ TEST(PassPlan, ListAsCopyIsLeftOutAndTheEdgeAntialiasingDrawsTheMainImage) {
   }
 }
 
-// Each list ends with the lens pass (44) and the grading (45), which reads
-// the lens's image at its own pixel and is the last to read it: the grading
-// is drawn by the plan's program, which makes the lens's colour itself from
-// the bloom composite's image (texture 6), and the lens pass is left out.
+// Each list ends with the lens pass and the grading, which reads the lens's
+// image at its own pixel and is the last to read it: the grading is drawn by
+// the plan's program, which makes the lens's colour itself from the bloom
+// composite's image, and the lens pass is left out.
 TEST(PassPlan, TheGradingTakesTheLensPassIn) {
   RenderState state;
   PlanPassLists(state, StringTable);
   ASSERT_NE(state.TakingInProgram, 0u);
-  for (const int32_t list : {PassListA, PassListB, PassListC}) {
-    const LensIntoGrading pair = FindLensIntoGrading(list);
-    ASSERT_GE(pair.lens, 0) << "list " << list;
-    EXPECT_EQ(PassAt(pair.lens), 44);
-    EXPECT_EQ(PassAt(pair.grading), 45);
+  for (const PassList& list : PassLists) {
+    const LensIntoGrading pair = FindLensIntoGrading(list.start);
+    ASSERT_GE(pair.lens, 0) << "list " << list.name;
+    EXPECT_EQ(PassOfEntry(pair.lens), LensPass);
+    EXPECT_EQ(PassOfEntry(pair.grading), GradingPass);
     EXPECT_TRUE(state.plan[pair.lens].leftOut);
     EXPECT_EQ(state.plan[pair.grading].takesIn, 1);
-    EXPECT_EQ(state.plan[pair.grading].swapFrom, 3);
-    EXPECT_EQ(state.plan[pair.grading].swapTo, 6);
+    EXPECT_EQ(state.plan[pair.grading].swapFrom, GBufferColourTexture);
+    EXPECT_EQ(state.plan[pair.grading].swapTo, ReflectionsTexture);
   }
-  EXPECT_TRUE(PlanDependsOn(Passes[44].program));
-  EXPECT_TRUE(PlanDependsOn(Passes[45].program));
-  const std::vector<RecipePiece> pieces = LensIntoGradingPieces(Passes[44].program, Passes[45].program, StringTable);
+  EXPECT_TRUE(PlanDependsOn(Passes[LensPass].program));
+  EXPECT_TRUE(PlanDependsOn(Passes[GradingPass].program));
+  const std::vector<RecipePiece> pieces =
+      LensIntoGradingPieces(Passes[LensPass].program, Passes[GradingPass].program, StringTable);
   // The header's #version line, the setting, the rest of the header, the
   // lens without its #version line, the grading's main.
   ASSERT_EQ(pieces.size(), size_t(5));

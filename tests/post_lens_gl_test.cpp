@@ -133,7 +133,7 @@ TEST(PostLensEffects, TheCentreAndAFlatGreyKeepTheirColourAtAnyRadius) {
 // outward) taps reach past them, and the two differ: why it is bounded.
 TEST(PostLensEffects, EdgeClampingGivesTheTargetsOwnClampWithinItsBoundOnly) {
   const EdgeClampedInput& lens = EdgeClampedInputs[0];
-  ASSERT_EQ(lens.pass, 44);
+  ASSERT_EQ(lens.pass, LensPass);
   const std::vector<float> rgba = Image(Varied);
   for (float radius : {lens.lowest, 0.3f, 3.0f, 5.0f, lens.highest}) {
     const ShaderOutput clamped = RunLens(rgba, radius);

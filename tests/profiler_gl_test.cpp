@@ -25,9 +25,9 @@ constexpr int Width = 64, Height = 36;  // the 1/64 targets hold no pixel and dr
 // The passes of `scene`'s list that a frame draws.
 std::vector<int> DrawnPasses(const Timeline& timeline, int scene, bool precalc) {
   std::vector<int> passes;
-  const int32_t start = PassListOrigin + timeline.scenePassLists[scene];
-  for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
-    const int pass = PassListStorage[start + n];
+  const ListEntries entries = EntriesOf(timeline.scenePassLists[scene]);
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const int pass = PassOfEntry(e);
     const int target = Passes[pass].target;
     const TargetExtent size = TargetSize(target, Width, Height);
     const bool drawn = (precalc ? target != 0 : !RenderTargets[target].isStatic) && size.width > 0 && size.height > 0;
@@ -100,8 +100,8 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
       // program and its target by number and by name.
       const int program = Passes[pass].program, target = Passes[pass].target;
       char row[160];
-      std::snprintf(row, sizeof row, "\n  %4d %-33s %3d %-30s %3d %-18s ", pass, PassNames[pass], program,
-                    ProgramLabel(program).c_str(), target, TargetNames[target]);
+      std::snprintf(row, sizeof row, "\n  %4d %-33s %3d %-30s %3d %-18s ", pass, Passes[pass].name, program,
+                    ProgramLabel(program).c_str(), target, RenderTargets[target].name);
       EXPECT_NE(printed.find(row), std::string::npos) << "no printed row for pass " << pass << ":\n" << printed;
       const std::string groupColumns = f.scene < 0 ? std::string("precalc,") : "scene," + std::to_string(f.scene);
       const std::string csvRow = "\n" + groupColumns + ",pass," + std::to_string(pass) + "," +
@@ -110,7 +110,7 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
       ASSERT_NE(at, std::string::npos) << "no CSV row " << csvRow;
       const std::string line = csv.substr(at + 1, csv.find('\n', at + 1) - at - 1);
       const std::string names =
-          "," + std::string(PassNames[pass]) + "," + ProgramLabel(program) + "," + TargetNames[target];
+          "," + std::string(Passes[pass].name) + "," + ProgramLabel(program) + "," + RenderTargets[target].name;
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), names.size())), names) << line;
     }
   }

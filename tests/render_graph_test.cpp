@@ -10,9 +10,11 @@
 
 namespace {
 
-std::vector<int> PassList(int32_t start) {
-  const int32_t first = PassListOrigin + start;
-  return std::vector<int>(PassListStorage + first, PassListStorage + first + PassListStorage[first - 1]);
+std::vector<int> PassesOf(int32_t start) {
+  std::vector<int> passes;
+  const ListEntries entries = EntriesOf(start);
+  for (int32_t e = entries.first; e < entries.end; ++e) passes.push_back(PassOfEntry(e));
+  return passes;
 }
 
 bool IsGBufferPass(int pass) { return pass == 2 || pass == 46 || pass == 50; }
@@ -38,11 +40,64 @@ TEST(RenderTargets, SizesDivideTheScreenWithTruncation) {
 TEST(RenderTargets, TexturesFollowTheAttachmentCounts) {
   struct Case {
     int target, attachment, texture;
-  } cases[] = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {4, 0, 3}, {4, 2, 5}, {5, 0, 6}, {11, 0, 12}, {17, 0, 18}, {18, 0, 19}};
-  for (const Case& c : cases) EXPECT_EQ(TextureIndex(c.target, c.attachment), c.texture) << "target " << c.target;
+  } cases[] = {{1, 0, LensDirtTexture},     {2, 0, NoiseTexture},          {3, 0, Bloom8Texture},
+               {4, 0, GBufferColourTexture}, {4, 2, ReflectionTintTexture}, {5, 0, ReflectionsTexture},
+               {11, 0, Bloom8PartnerTexture}, {17, 0, Bloom64PartnerTexture}, {18, 0, SpotListsTexture}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextureIndex(c.target, c.attachment), c.texture) << "target " << c.target;
+    EXPECT_EQ(TargetOfTexture(c.texture), c.target) << "texture " << c.texture;
+  }
   int attachments = 0;
   for (int t = 1; t < TargetCount; ++t) attachments += RenderTargets[t].attachments;
   EXPECT_EQ(attachments, TextureCount);
+}
+
+// The named lists lie end to end over the whole storage, each after its
+// count: the plan's entries and the export's digest cover every word.
+TEST(RenderGraph, TheNamedListsTileTheirStorageInOrder) {
+  int32_t next = 0;
+  for (const PassList& list : PassLists) {
+    const ListEntries entries = EntriesOf(list.start);
+    EXPECT_EQ(entries.first, next + 1) << "list " << list.name << " after one count word";
+    EXPECT_GT(entries.end, entries.first) << "list " << list.name;
+    next = entries.end;
+  }
+  EXPECT_EQ(next, PassListStorageSize);
+}
+
+TEST(RenderGraph, ListsAreFoundByNameAndByStart) {
+  const struct {
+    const char* name;
+    int32_t start;
+  } cases[] = {{"A", PassListA}, {"B", PassListB}, {"C", PassListC},
+               {"a", -1},        {"D", -1},        {"", -1},         {"A ", -1}, {"48", -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PassListNamed(c.name), c.start) << "\"" << c.name << "\"";
+    if (c.start >= 0) {
+      EXPECT_STREQ(PassListName(c.start), c.name);
+    }
+  }
+  for (int32_t start : {-1, 1, 47, 49, 144}) EXPECT_EQ(PassListName(start), nullptr) << "start " << start;
+}
+
+// The passes that code names are the passes their rows say.
+TEST(RenderGraph, NamedPassesAreTheirRows) {
+  const struct {
+    int pass;
+    const char* name;
+  } cases[] = {
+      {CopyPass, "copy"},
+      {EdgeAntialiasingPass, "edge antialiasing"},
+      {DepthOfFieldFirstPass, "depth of field first"},
+      {DepthOfFieldSecondPass, "depth of field second"},
+      {BloomFirstDownsamplePass, "bloom 1/2 downsample"},
+      {BloomCompositePass, "bloom and lens-dirt composite"},
+      {LensPass, "vignette and chromatic aberration"},
+      {GradingPass, "tone mapping and grading"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(Passes[c.pass].name, c.name) << "pass " << c.pass;
+  EXPECT_EQ(Passes[GradingPass].target, 0) << "the grading draws the screen";
+  EXPECT_EQ(PassInputLists[LensPass].count, LensImageUnit + 1) << "the lens pass reads one image";
 }
 
 TEST(RenderGraph, ListsHoldFortySevenPassesOfTheirWorld) {
@@ -51,20 +106,21 @@ TEST(RenderGraph, ListsHoldFortySevenPassesOfTheirWorld) {
     std::vector<int> world;  // G-buffer, reflections, composite, copy or kaleidoscope
   } cases[] = {{PassListA, {2, 3, 8, 9}}, {PassListB, {46, 47, 48, 49}}, {PassListC, {50, 51, 52, 53}}};
   for (const Case& c : cases) {
-    const std::vector<int> list = PassList(c.start);
+    const std::vector<int> list = PassesOf(c.start);
     ASSERT_EQ(list.size(), 47u) << "list at " << c.start;
     const std::vector<int> expected_head = {54, 0, 1, c.world[0], c.world[1], 4, 5, 6, 7, c.world[2], c.world[3]};
     EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + 11), expected_head)
         << "the lens dirt's spot lists, the lens dirt, the noise texture, then the world; list at " << c.start;
-    for (int i = 10; i < 46; ++i) EXPECT_EQ(list[i + 1], i) << "shared chain, list at " << c.start;
+    for (int i = EdgeAntialiasingPass; i <= GradingPass; ++i)
+      EXPECT_EQ(list[i + 1], i) << "shared chain, list at " << c.start;
   }
 }
 
 TEST(RenderGraph, EveryPassReadsOnlyWhatIsAlreadyWritten) {
-  for (int32_t start : {PassListA, PassListB, PassListC}) {
+  for (const PassList& list : PassLists) {
     // The render-once images exist from the precalc frame on.
-    std::set<int> written = {TextureIndex(1, 0), TextureIndex(2, 0)};
-    for (int pass : PassList(start)) {
+    std::set<int> written = {LensDirtTexture, NoiseTexture};
+    for (int pass : PassesOf(list.start)) {
       const int target = Passes[pass].target;
       const PassInputs& inputs = PassInputLists[pass];
       std::set<int> own;

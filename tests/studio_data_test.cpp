@@ -27,9 +27,9 @@ TEST(GraphNames, EveryPassTargetTextureAndProgramHasADistinctNameFitForATableAnd
     int count;
     std::string (*name)(int);
   } tables[] = {
-      {"pass", PassCount, [](int i) { return std::string(PassNames[i]); }},
-      {"target", TargetCount, [](int i) { return std::string(TargetNames[i]); }},
-      {"texture", TextureCount, [](int i) { return std::string(TextureNames[i]); }},
+      {"pass", PassCount, [](int i) { return std::string(Passes[i].name); }},
+      {"target", TargetCount, [](int i) { return std::string(RenderTargets[i].name); }},
+      {"texture", TextureCount, [](int i) { return std::string(TextureName(i)); }},
       {"program", ProgramCount, ProgramLabel},
   };
   for (const auto& table : tables) {
@@ -54,11 +54,23 @@ TEST(GraphNames, ProgramsAreNamedAfterTheirMainFragmentAndWorld) {
   for (const auto& c : cases) EXPECT_EQ(ProgramLabel(c.program), c.label) << "program " << c.program;
 }
 
-TEST(GraphNames, TexturesOfSingleAttachmentTargetsTakeTheTargetsName) {
-  for (int target = 1; target < TargetCount; ++target) {
-    if (RenderTargets[target].attachments != 1) continue;
-    EXPECT_STREQ(TextureNames[TextureIndex(target, 0)], TargetNames[target]) << "target " << target;
-  }
+// A texture takes its target's name, the G-buffer's attachments their own,
+// each at its place in the numbering.
+TEST(GraphNames, TexturesAreNamedAfterTheirTargetOrAttachment) {
+  const struct {
+    int texture;
+    const char* name;
+  } cases[] = {
+      {LensDirtTexture, "lens dirt"},
+      {Bloom8Texture, "bloom 1/8"},
+      {GBufferColourTexture, "G-buffer colour"},
+      {GBufferHitTexture, "G-buffer hit point"},
+      {ReflectionTintTexture, "G-buffer reflection tint"},
+      {ReflectionsTexture, "reflections"},
+      {Bloom8PartnerTexture, "bloom 1/8 partner"},
+      {SpotListsTexture, "lens-dirt spots"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(TextureName(c.texture), c.name) << "texture " << c.texture;
 }
 
 namespace {
@@ -134,7 +146,7 @@ TEST(TrackPlot, EveryProductionCurveSpansItsSceneWithItsKeysInside) {
     ASSERT_EQ(SceneTrackCount(timeline, scene), int32_t(sources[scene].tracks.size()));
     for (int32_t track = 0; track < SceneTrackCount(timeline, scene); ++track) {
       const TrackSource& source = sources[scene].tracks[track];
-      for (int32_t c = 0; c < SceneTrack(timeline, scene, track)[1]; ++c) {
+      for (int32_t c = 0; c < TrackComponentCount(SceneTrack(timeline, scene, track)); ++c) {
         SCOPED_TRACE("scene " + std::to_string(scene) + " " + source.name + "[" + std::to_string(c) + "]");
         const TrackPlot plot = PlotTrack(timeline, scene, track, c, 64);
         // The keys as written in the timeline's source.
@@ -164,15 +176,15 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
     EXPECT_EQ(world, list == PassListA ? 'A' : list == PassListB ? 'B' : 'C') << "scene " << scene;
 
     const std::vector<PassRow> table = ScenePassTable(timeline, scene, 64, 36);
-    const int32_t first = PassListOrigin + list;
-    ASSERT_EQ(int(table.size()), PassListStorage[first - 1]) << "scene " << scene;
+    const ListEntries entries = EntriesOf(list);
+    ASSERT_EQ(int(table.size()), entries.end - entries.first) << "scene " << scene;
     for (size_t n = 0; n < table.size(); ++n) {
       const PassRow& row = table[n];
-      ASSERT_EQ(row.pass, PassListStorage[first + n]) << "scene " << scene << " row " << n;
+      ASSERT_EQ(row.pass, PassOfEntry(entries.first + int32_t(n))) << "scene " << scene << " row " << n;
       EXPECT_EQ(row.program, Passes[row.pass].program);
       EXPECT_EQ(row.programName, ProgramLabel(row.program));
       EXPECT_EQ(row.target, Passes[row.pass].target);
-      EXPECT_EQ(row.post, row.pass >= 10 && row.pass <= 45) << "pass " << row.pass;
+      EXPECT_EQ(row.post, row.pass >= EdgeAntialiasingPass && row.pass <= GradingPass) << "pass " << row.pass;
     }
     // The G-buffer pass of the scene's world names its world's program.
     EXPECT_EQ(table[3].programName, std::string("GBufferMain:World") + world) << "scene " << scene;
@@ -194,8 +206,9 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
 
   // The bloom composite reads eight textures, in unit order.
   for (const PassRow& row : ScenePassTable(timeline, 0, 64, 36)) {
-    if (row.pass != 43) continue;
-    EXPECT_EQ(row.inputs, std::vector<int>({3, 8, 10, 2, 13, 15, 17, 0}));
+    if (row.pass != BloomCompositePass) continue;
+    EXPECT_EQ(row.inputs, std::vector<int>({GBufferColourTexture, Bloom2Texture, Bloom4Texture, Bloom8Texture,
+                                            Bloom16Texture, Bloom32Texture, Bloom64Texture, LensDirtTexture}));
   }
 }
 
@@ -208,13 +221,13 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutReadsAsZeroAndTakesIn) {
   PlannedEntry plan[PassListStorageSize];
   for (int32_t e = chain.tracer; e <= chain.last; ++e) plan[e].leftOut = true;
   plan[chain.composite].zeroInputUnit = chain.compositeUnit;
-  int32_t downsample = chain.composite;  // the bloom's first downsample, pass 13
-  while (PassListStorage[downsample] != 13) ++downsample;
-  plan[downsample].swapFrom = 3;
-  plan[downsample].swapTo = 7;
+  int32_t downsample = chain.composite;
+  while (PassOfEntry(downsample) != BloomFirstDownsamplePass) ++downsample;
+  plan[downsample].swapFrom = GBufferColourTexture;
+  plan[downsample].swapTo = PingPongTexture;
   // The lens pass drawn by the grading after it.
   int32_t grading = downsample;
-  while (PassListStorage[grading] != 45) ++grading;
+  while (PassOfEntry(grading) != GradingPass) ++grading;
   plan[grading - 1].leftOut = true;
   plan[grading].takesIn = 1;
 
@@ -223,13 +236,13 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutReadsAsZeroAndTakesIn) {
     if (row.leftOut) leftOut.insert(row.pass);
     if (!row.drawn) notDrawn.insert(row.pass);
     EXPECT_EQ(row.zeroInput, row.pass == 48 ? 1 : -1) << "pass " << row.pass;
-    if (row.pass == 13) {
-      EXPECT_EQ(row.inputs, std::vector<int>({7})) << "the swapped input";
+    if (row.pass == BloomFirstDownsamplePass) {
+      EXPECT_EQ(row.inputs, std::vector<int>({PingPongTexture})) << "the swapped input";
     }
-    EXPECT_EQ(row.takesIn, row.pass == 45 ? 44 : -1) << "pass " << row.pass;
+    EXPECT_EQ(row.takesIn, row.pass == GradingPass ? LensPass : -1) << "pass " << row.pass;
   }
-  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7, 44}));
-  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7, 44}));
+  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7, LensPass}));
+  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7, LensPass}));
   for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72)) EXPECT_FALSE(row.leftOut);
 }
 
@@ -237,7 +250,7 @@ TEST(ScenePassTable, ThePostShareCountsOnlyDrawnPostPasses) {
   const std::vector<PassRow> table = ScenePassTable(ProductionTimeline, 0, 64, 36);
   double passMs[PassCount] = {};
   passMs[table[3].pass] = 3;  // the world's G-buffer
-  passMs[45] = 1;  // the grading
+  passMs[GradingPass] = 1;
   passMs[39] = 9;  // a 1/64 blur, not drawn at this size
   EXPECT_DOUBLE_EQ(PostShare(table, passMs), 25.0);
   EXPECT_EQ(PostShare(table, std::vector<double>(PassCount, 0.0).data()), 0.0);
@@ -263,8 +276,8 @@ TEST(TextureList, EveryTextureOnceWithItsTargetsSize) {
   // The G-buffer's three attachments, and a 1/64 level that holds no pixel
   // at 64x36 (64 / 64 by 36 / 64).
   const std::vector<TextureRow> small = TextureList(64, 36);
-  EXPECT_EQ(small[5].target, 4);
-  EXPECT_EQ(small[5].attachment, 2);
-  EXPECT_EQ(small[17].width, 0);
-  EXPECT_EQ(small[17].height, 0);
+  EXPECT_EQ(small[ReflectionTintTexture].target, 4);
+  EXPECT_EQ(small[ReflectionTintTexture].attachment, 2);
+  EXPECT_EQ(small[Bloom64Texture].width, 0);
+  EXPECT_EQ(small[Bloom64Texture].height, 0);
 }

@@ -59,7 +59,7 @@ std::string Refusal(const std::string& text) {
 // "[[scene]]" with the given lines, in world A unless they say otherwise.
 std::string SceneText(const std::string& lines) {
   const bool hasList = lines.find("pass_list") != std::string::npos;
-  return "[[scene]]\n" + lines + (hasList ? "" : "pass_list = 0\n");
+  return "[[scene]]\n" + lines + (hasList ? "" : "pass_list = \"A\"\n");
 }
 
 std::string TrackText(const std::string& lines) { return "[[scene.track]]\n" + lines; }
@@ -76,8 +76,9 @@ TEST(TimelineFile, TheProductionWrittenOutReadsBackWordForWord) {
   ExpectSameTables(read, ProductionTimeline, size_t(ProductionTimeline.trackWordCount), size_t(ProductionTimeline.keyPoolSize));
   EXPECT_EQ(TimelineText(ViewOf(read)), text);
 
-  // A comment line over each scene says where it is.
-  for (const char* line : {"# Scene 0, world C, from beat 0\n[[scene]]\n", "# Scene 12, world A, from beat 216\n",
+  // A comment line over each scene says where it is; the list goes by name.
+  for (const char* line : {"# Scene 0, world C, from beat 0\n[[scene]]\n",
+                           "# Scene 12, world A, from beat 216\n[[scene]]\nlength = 32\npass_list = \"A\"\n",
                            "# Scene 19, world B, from beat 400\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
@@ -95,6 +96,29 @@ TEST(TimelineFile, TheHeaderCountsScenesAndBeats) {
     ASSERT_EQ(ReadTimelineText(c.text, "t.toml", packed), "");
     const std::string written = TimelineText(ViewOf(packed));
     EXPECT_EQ(written.substr(0, written.find('\n')), "# A beatmarch timeline (see docs/timeline.md): " + c.header);
+  }
+}
+
+// A scene names its pass list; files written before the lists had names
+// give the list's start, and read to the same tables. Written out, every
+// list goes by its name.
+TEST(TimelineFile, PassListsGoByNameAndTheirStartsStillRead) {
+  const struct {
+    const char* given;
+    int32_t list;
+    const char* written;
+  } cases[] = {
+      {"\"A\"", PassListA, "\"A\""}, {"\"B\"", PassListB, "\"B\""}, {"\"C\"", PassListC, "\"C\""},
+      {"0", PassListA, "\"A\""},     {"48", PassListB, "\"B\""},     {"96", PassListC, "\"C\""},
+  };
+  for (const auto& c : cases) {
+    PackedTimeline packed;
+    const std::string text = SceneText("length = 4\npass_list = " + std::string(c.given) + "\n") +
+                             TrackText("uniform = \"uGamma\"\nx = 1.5\n");
+    ASSERT_EQ(ReadTimelineText(text, "t.toml", packed), "") << c.given;
+    ASSERT_EQ(packed.scenePassLists, std::vector<int32_t>({c.list})) << c.given;
+    const std::string written = TimelineText(ViewOf(packed));
+    EXPECT_NE(written.find("\npass_list = " + std::string(c.written) + "\n"), std::string::npos) << c.given;
   }
 }
 
@@ -131,6 +155,8 @@ TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
   const std::string origin = TrackText("uniform = \"uOrigin\"\nx = 0\ny = 0\nz = 0\n");
   std::string thirteen;
   for (int i = 0; i < 13; ++i) thirteen += origin;
+  const std::string noList = "t.toml:3:13: scene 0: pass_list must name a pass list of the render graph: \"A\", \"B\" "
+                             "or \"C\"";
   const std::string notAKey =
       "t.toml:6:6: scene 0, track uGamma: x key 0 is not [beat, value, m0, m1], [beat, value, \"step\"] or, as the "
       "last key, [beat, value]";
@@ -160,11 +186,12 @@ TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
        "t.toml:5:10: scene 1: length is too short to end the scene after its start in 32-bit floats"},
       {"a timeline past the longest", SceneText("length = 8000\n") + SceneText("length = 200\n"),
        "t.toml:5:10: scene 1: the timeline would end at beat 8200, past beat 8192, the last it may reach"},
-      {"no pass list", "[[scene]]\nlength = 4\n",
-       "t.toml:1:1: scene 0: no pass_list (0 for world A, 48 for world B or 96 for world C)"},
-      {"a pass list that does not exist", SceneText("length = 4\npass_list = 47\n"),
-       "t.toml:3:13: scene 0: pass_list must start a pass list of the render graph: 0 for world A, 48 for world B "
-       "or 96 for world C"},
+      {"no pass list", "[[scene]]\nlength = 4\n", "t.toml:1:1: scene 0: no pass_list (\"A\", \"B\" or \"C\")"},
+      {"a pass list that does not exist", SceneText("length = 4\npass_list = \"D\"\n"), noList},
+      {"a pass list's name in lower case", SceneText("length = 4\npass_list = \"a\"\n"), noList},
+      {"a start that starts no list", SceneText("length = 4\npass_list = 47\n"), noList},
+      {"a start as a float", SceneText("length = 4\npass_list = 48.0\n"), noList},
+      {"a name in an array", SceneText("length = 4\npass_list = [\"A\"]\n"), noList},
       {"more tracks than a scene holds", SceneText("length = 4\n") + thirteen,
        "t.toml:64:1: scene 0: 13 tracks, more than the 12 a scene may have"},
       {"tracks as one table", SceneText("length = 4\n") + "[scene.track]\nuniform = \"uGamma\"\nx = 1\n",
@@ -174,8 +201,11 @@ TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
       {"a name outside the string table", OneTrack("uniform = \"uFoo\"\nx = 1\n"),
        "t.toml:5:11: scene 0, track uFoo: no uniform of that name in the string table"},
       {"a uniform the scene's programs do not declare",
+       SceneText("length = 4\npass_list = \"C\"\n") + TrackText("uniform = \"uFlash\"\nx = 1\n"),
+       "t.toml:5:11: scene 0, track uFlash: no program of pass list \"C\" declares this uniform"},
+      {"the same, the list given by its start",
        SceneText("length = 4\npass_list = 96\n") + TrackText("uniform = \"uFlash\"\nx = 1\n"),
-       "t.toml:5:11: scene 0, track uFlash: no program of pass list 96 declares this uniform"},
+       "t.toml:5:11: scene 0, track uFlash: no program of pass list \"C\" declares this uniform"},
       {"an unknown track key", OneTrack("uniform = \"uGamma\"\nx = 1\nv = 2\n"),
        "t.toml:7:1: scene 0, track uGamma: unknown key \"v\""},
       {"no components", OneTrack("uniform = \"uGamma\"\n"),
@@ -282,7 +312,7 @@ TEST(TimelineFile, UnreadFloatsReadAsZero) {
 // form would pass the file limit is refused when read.
 TEST(TimelineFile, WhatIsReadCanBeWrittenAndReadAgain) {
   std::string terse;
-  for (int m = 0; m < 45000; ++m) terse += "[[scene]]\nlength=0.01\npass_list=0\n";
+  for (int m = 0; m < 45000; ++m) terse += "[[scene]]\nlength=0.01\npass_list=\"A\"\n";
   ASSERT_LT(terse.size(), size_t(TimelineFileByteLimit));
   const std::string line = Refusal(terse);
   EXPECT_EQ(line.rfind("t.toml: holds more than a timeline may: written out it would take ", 0), 0u) << line;
@@ -319,7 +349,7 @@ TEST(TimelineFile, AHandWrittenFilePlaysAsItsKeysSay) {
   const std::string text =
       "[[scene]]\n"
       "length = 8\n"
-      "pass_list = 0\n"
+      "pass_list = \"A\"\n"
       "  [[scene.track]]\n"
       "  uniform = \"uSaturation\"\n"
       "  x = [[0, 1, \"step\"], [2, 3, 0, 0], [4, 5]]  # holds 1, then eased from 3 to 5\n"
@@ -330,7 +360,7 @@ TEST(TimelineFile, AHandWrittenFilePlaysAsItsKeysSay) {
       "  z = -1\n"
       "[[scene]]\n"
       "length = 4.5\n"
-      "pass_list = 48\n"
+      "pass_list = \"B\"\n"
       "  [[scene.track]]\n"
       "  uniform = \"uFlash\"\n"
       "  x = [[1, 1.5]]\n";

@@ -24,7 +24,7 @@ const Timeline& T = ProductionTimeline;
 // The index of the scene's track named `name`, or -1.
 int32_t TrackIndex(int32_t scene, const char* name) {
   for (int32_t i = 0; i < SceneTrackCount(T, scene); ++i) {
-    if (std::strcmp(StringTable[SceneTrack(T, scene, i)[0]], name) == 0) return i;
+    if (std::strcmp(StringTable[TrackUniform(SceneTrack(T, scene, i))], name) == 0) return i;
   }
   return -1;
 }
@@ -38,14 +38,6 @@ float LocalValue(int32_t scene, float local, const char* name, int c) {
   return i < 0 ? NAN : state.TrackValues[i][c];
 }
 
-bool ListRunsProgram(int32_t passListStart, int32_t program) {
-  const int32_t* list = PassListStorage + PassListOrigin + passListStart;
-  for (int32_t i = 0; i < list[-1]; ++i) {
-    if (Passes[list[i]].program == program) return true;
-  }
-  return false;
-}
-
 // The value `program` holds for a uniform while scene m plays at `local`:
 // the scene's own track when it has one and runs the program, else what the
 // last frame of the latest earlier scene that sent it there left (a frame at
@@ -53,7 +45,7 @@ bool ListRunsProgram(int32_t passListStart, int32_t program) {
 float HeldValue(const char* name, int c, int32_t program, int32_t m, float local, float initial,
                 float lastFrame = 1.0f / 64) {
   for (int32_t k = m; k >= 0; --k) {
-    if (TrackIndex(k, name) < 0 || !ListRunsProgram(T.scenePassLists[k], program)) continue;
+    if (TrackIndex(k, name) < 0 || !ListDrawsWith(T.scenePassLists[k], program)) continue;
     return LocalValue(k, k == m ? local : SceneEnd(T, k) - SceneStart(T, k) - lastFrame, name, c);
   }
   return initial;
@@ -63,7 +55,8 @@ std::string Names(int32_t scene) {
   std::string out;
   for (int32_t i = 0; i < SceneTrackCount(T, scene); ++i) {
     const int32_t* track = SceneTrack(T, scene, i);
-    out += (i ? ", " : "") + std::string(StringTable[track[0]]) + " " + std::to_string(track[1]);
+    out += (i ? ", " : "") + std::string(StringTable[TrackUniform(track)]) + " " +
+           std::to_string(TrackComponentCount(track));
   }
   return out;
 }
@@ -141,12 +134,13 @@ TEST(ProductionSource, RoundTripsThroughThePacker) {
     for (size_t i = 0; i < scenes[m].tracks.size(); ++i) {
       const TrackSource& track = scenes[m].tracks[i];
       const int32_t* record = SceneTrack(T, int32_t(m), int32_t(i));
-      ASSERT_STREQ(StringTable[record[0]], track.name.c_str());
-      ASSERT_EQ(record[1], int32_t(track.components.size()));
+      ASSERT_STREQ(StringTable[TrackUniform(record)], track.name.c_str());
+      ASSERT_EQ(TrackComponentCount(record), int32_t(track.components.size()));
       for (size_t c = 0; c < track.components.size(); ++c) {
         const std::vector<CurveKey>& keys = track.components[c].keys;
-        ASSERT_EQ(record[3 + 2 * c], int32_t(4 * keys.size())) << "scene " << m << " " << track.name;
-        const float* stored = T.keyPool + record[2 + 2 * c] + 1;
+        const KeyCurveRef curve = TrackCurve(record, int32_t(c));
+        ASSERT_EQ(curve.count, int32_t(4 * keys.size())) << "scene " << m << " " << track.name;
+        const float* stored = T.keyPool + curve.offset + 1;
         for (size_t k = 0; k < keys.size(); ++k) {
           const bool last = k + 1 == keys.size();
           const CurveKey& key = keys[k];
@@ -199,8 +193,8 @@ TEST(ProductionValues, DoorKeysAreStoredExactly) {
   for (const Case& c : all) {
     const int32_t i = TrackIndex(c.scene, c.name);
     ASSERT_GE(i, 0) << "scene " << c.scene << " " << c.name;
-    const int32_t* record = SceneTrack(T, c.scene, i);
-    const int32_t offset = record[2 + 2 * c.component], count = record[3 + 2 * c.component];
+    const KeyCurveRef curve = TrackCurve(SceneTrack(T, c.scene, i), c.component);
+    const int32_t offset = curve.offset, count = curve.count;
     const std::string what = "scene " + std::to_string(c.scene) + " " + c.name + "[" + std::to_string(c.component) + "]";
     ASSERT_EQ(size_t(count), c.keys.size() + 2) << what;
     for (size_t f = 0; f < c.keys.size(); ++f) EXPECT_EQ(T.keyPool[offset + 1 + f], c.keys[f]) << what << " float " << f;
@@ -355,8 +349,8 @@ TEST(ProductionValues, LightColourIsGreyAndSharedBySixteenToEighteen) {
   for (int32_t m = 14; m < 20; ++m) {
     const int32_t* record = SceneTrack(T, m, TrackIndex(m, "uLightColor"));
     for (int c = 1; c < 3; ++c) {
-      EXPECT_EQ(record[2 + 2 * c], record[2]) << "scene " << m;
-      EXPECT_EQ(record[3 + 2 * c], record[3]) << "scene " << m;
+      EXPECT_EQ(TrackCurve(record, c).offset, TrackCurve(record, 0).offset) << "scene " << m;
+      EXPECT_EQ(TrackCurve(record, c).count, TrackCurve(record, 0).count) << "scene " << m;
     }
   }
   const int32_t* sixteen = SceneTrack(T, 16, TrackIndex(16, "uLightColor"));

@@ -117,10 +117,10 @@ TEST(ProductionTimeline, TrackRecordsAreWellFormed) {
     EXPECT_LE(SceneTrackCount(t, m), MaxSceneTracks);
     for (int32_t i = 0; i < SceneTrackCount(t, m); ++i) {
       const int32_t* track = SceneTrack(t, m, i);
-      const int32_t n = track[1];
+      const int32_t n = TrackComponentCount(track);
       EXPECT_TRUE(n >= 1 && n <= 4) << "scene " << m << " track " << i;
       for (int c = 0; c < 4; ++c) {
-        const int32_t offset = track[2 + 2 * c], count = track[3 + 2 * c];
+        const int32_t offset = TrackCurve(track, c).offset, count = TrackCurve(track, c).count;
         if (c >= n) {
           EXPECT_EQ(offset, 0);
           EXPECT_EQ(count, 0);

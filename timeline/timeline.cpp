@@ -11,14 +11,6 @@ float SceneEnd(const Timeline& timeline, int32_t scene) { return timeline.sceneB
 
 float TimelineEnd(const Timeline& timeline) { return SceneEnd(timeline, timeline.sceneCount - 1); }
 
-int32_t SceneTrackCount(const Timeline& timeline, int32_t scene) {
-  return timeline.sceneTracks[2 * scene + 1];
-}
-
-const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track) {
-  return timeline.trackWords + timeline.sceneTracks[2 * scene] + TrackWords * track;
-}
-
 // The scenes are contiguous and their ends increase, so the scene is the
 // first whose end lies past the beat: a binary search over the ends.
 SceneAt FindScene(const Timeline& timeline, float beats) {
@@ -63,11 +55,12 @@ void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, Tr
   const int32_t count = SceneTrackCount(timeline, scene);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t* track = SceneTrack(timeline, scene, i);
-    const int32_t components = track[1];
+    const int32_t components = TrackComponentCount(track);
     for (int32_t c = 0; c < components && c < 4; ++c) {
-      state.TrackValues[i][c] = EvaluateCurve(timeline.keyPool, track[2 + 2 * c], track[3 + 2 * c], localBeat);
+      const KeyCurveRef curve = TrackCurve(track, c);
+      state.TrackValues[i][c] = EvaluateCurve(timeline.keyPool, curve.offset, curve.count, localBeat);
     }
-    const char* name = timeline.names[track[0]];
+    const char* name = timeline.names[TrackUniform(track)];
     if (strcasecmp(name, "uOrigin") == 0) ApplyOrigin(state.ViewMatrix, state.TrackValues[i]);
     if (strcasecmp(name, "uAngles") == 0) ApplyAngles(state.ViewMatrix, state.TrackValues[i]);
   }

@@ -51,11 +51,38 @@ SceneAt FindScene(const Timeline& timeline, float beats);
 float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float beat);
 void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, TrackState& state);
 
-// The record of track i of a scene, and the scene's start and end.
-const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track);
-int32_t SceneTrackCount(const Timeline& timeline, int32_t scene);
+// The record of track i of a scene, and the scene's start and end. Inline,
+// as the timeline file's reader and writer, which the build's packer links
+// without the engine, read the records too.
+inline const int32_t* SceneTrack(const Timeline& timeline, int32_t scene, int32_t track) {
+  return timeline.trackWords + timeline.sceneTracks[2 * scene] + TrackWords * track;
+}
+inline int32_t SceneTrackCount(const Timeline& timeline, int32_t scene) { return timeline.sceneTracks[2 * scene + 1]; }
 float SceneStart(const Timeline& timeline, int32_t scene);
 float SceneEnd(const Timeline& timeline, int32_t scene);
 // Where the timeline ends: the last scene's end, the first beat that shows
 // nothing.
 float TimelineEnd(const Timeline& timeline);
+
+// A track's record, as SceneTrack gives it: the index of its uniform's name,
+// its component count, and each component's curve in the key pool. Only
+// these read and write the record's words.
+struct KeyCurveRef {
+  int32_t offset;  // the first key sits one float after it
+  int32_t count;   // floats, four a key
+};
+inline int32_t TrackUniform(const int32_t* track) { return track[0]; }
+inline int32_t TrackComponentCount(const int32_t* track) { return track[1]; }
+inline KeyCurveRef TrackCurve(const int32_t* track, int32_t component) {
+  return {track[2 + 2 * component], track[3 + 2 * component]};
+}
+// Fills a record of TrackWords words, the unused curves 0.
+inline void WriteTrackRecord(int32_t* record, int32_t uniform, int32_t components, const KeyCurveRef* curves) {
+  for (int32_t w = 0; w < TrackWords; ++w) record[w] = 0;
+  record[0] = uniform;
+  record[1] = components;
+  for (int32_t c = 0; c < components; ++c) {
+    record[2 + 2 * c] = curves[c].offset;
+    record[3 + 2 * c] = curves[c].count;
+  }
+}

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "data/production.h"
+#include "data/render_graph.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
@@ -41,7 +42,6 @@
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
-#include "data/graph_names.h"
 #include "modes/option_values.h"
 #include "studio/studio_data.h"
 #include "platform/cpu_clock.h"
@@ -302,12 +302,12 @@ int PassStudy(int width, int height, int runs) {
     for (int pass = 0; pass < PassCount; ++pass) total += group.passes[pass].MeanMs();
     std::printf("\n### World %c: scene %d at beat %g, %.0f ms of GPU time\n\n", world, scene, double(beat), total);
     std::printf("| pass | ms | share |\n|---|---:|---:|\n");
-    const int32_t start = PassListOrigin + timeline.scenePassLists[scene];
-    for (int32_t n = 0; n < PassListStorage[start - 1]; ++n) {
-      const int pass = PassListStorage[start + n];
+    const ListEntries entries = EntriesOf(timeline.scenePassLists[scene]);
+    for (int32_t e = entries.first; e < entries.end; ++e) {
+      const int pass = PassOfEntry(e);
       const double ms = group.passes[pass].MeanMs();
       if (ms < 0.05) continue;
-      std::printf("| %d %s | %.1f | %.1f %% |\n", pass, PassNames[pass], ms, 100 * ms / total);
+      std::printf("| %d %s | %.1f | %.1f %% |\n", pass, Passes[pass].name, ms, 100 * ms / total);
     }
   }
   return 0;

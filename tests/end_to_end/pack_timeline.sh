@@ -15,7 +15,7 @@ cmp -s <(tail -n +2 default.cpp) <(tail -n +2 from-file.cpp) || fail "production
 
 printf '[[scene]]\nlength = 4\npass_list = 1\n' > wrong-list.toml
 for bad in "missing.toml|pack_timeline: missing.toml: no such file" \
-  "wrong-list.toml|pack_timeline: wrong-list.toml:3:13: scene 0: pass_list must start a pass list of the render graph: 0 for world A, 48 for world B or 96 for world C"; do
+  "wrong-list.toml|pack_timeline: wrong-list.toml:3:13: scene 0: pass_list must name a pass list of the render graph: \"A\", \"B\" or \"C\""; do
   IFS='|' read -r file line <<< "$bad"
   "$bin" refused.cpp "$file" 2> refused.err
   rc=$?

@@ -32,7 +32,7 @@ std::string RecipeSource(int program, bool es) {
 
 std::string LensIntoGradingSource(bool es) {
   const LensIntoGrading pair = FindLensIntoGrading(PassListA);
-  const int lens = Passes[PassListStorage[pair.lens]].program, grading = Passes[PassListStorage[pair.grading]].program;
+  const int lens = Passes[PassOfEntry(pair.lens)].program, grading = Passes[PassOfEntry(pair.grading)].program;
   std::vector<std::string> fragments;
   for (const RecipePiece& piece : LensIntoGradingPieces(lens, grading, StringTable)) fragments.push_back(piece.text);
   const unsigned clamped = NonRepeatingInputUnits(lens) | NonRepeatingInputUnits(grading);
