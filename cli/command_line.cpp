@@ -57,7 +57,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* frameRateOption =
       app.add_option("--frame-rate", frameRate,
                      "While playing, render smaller when it must to hold this many frames per second, scaled up to "
-                     "--size (default 30; 0 always renders at --size)");
+                     "--size (default " + std::to_string(DefaultFrameRate) + "; 0 always renders at --size)");
   auto* profileOption = app.add_flag("--profile", options.profile,
                                      "Time every pass on the GPU and the host per frame; print a table at exit, "
                                      "and a playing run's pace");

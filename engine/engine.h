@@ -4,7 +4,7 @@
 // each scene begins with (scene_starts.h), and how frames follow a clock in
 // real time (playback.h).
 //
-// Order of use: a GL context (a window, or headless), LoadEverything or the
+// Order of use: a GL context (a window, or headless), a Loader or the
 // loading steps, then frames: ChooseScreenTarget, RenderFrame (graph/), and
 // ShowFrame, which PlayFrameAt does in one call.
 #pragma once

@@ -14,6 +14,8 @@
 #pragma once
 
 constexpr int ResolutionLevelCount = 12;
+// The frame rate playing holds unless asked for another (--frame-rate).
+constexpr int DefaultFrameRate = 30;
 // The side's scale of each level, from the full size down.
 extern const float ResolutionScales[ResolutionLevelCount];
 

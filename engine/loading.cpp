@@ -11,6 +11,7 @@
 #include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -76,18 +77,42 @@ bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
   return false;
 }
 
-std::string LoadEverything(Engine& engine, void (*afterStep)(Engine& engine)) {
-  Loading loading = StartLoading(true);
+Loader StartLoader(Engine& engine, bool fade) {
+  CompileLoader(engine);
+  Loader loader;
+  loader.fading = fade;
+  loader.fadeStart = TickMilliseconds();
+  loader.loading = StartLoading(true);
+  if (!fade) AdvanceLoadingBar(engine);
+  return loader;
+}
+
+bool LoadOneFrame(Engine& engine, Loader& loader) {
+  if (loader.fading) {
+    const float alpha = float(TickMilliseconds() - loader.fadeStart) * FadeRate;
+    if (alpha < 1.0f) {
+      DrawLoader(engine, alpha);
+    } else {
+      loader.fading = false;
+      AdvanceLoadingBar(engine);
+    }
+    return true;
+  }
   LoadStep step;
-  while (RunLoadStep(engine, loading, step)) afterStep(engine);
-  return step.problem;
+  if (RunLoadStep(engine, loader.loading, step)) {
+    AdvanceLoadingBar(engine);
+    return true;
+  }
+  loader.problem = step.problem;
+  return false;
 }
 
 std::string LoadOffScreen(Engine& engine, int width, int height) {
   engine.render.ScreenWidth = width;
   engine.render.ScreenHeight = height;
   engine.render.ScreenFramebuffer = CreateScreenFramebuffer(width, height);
-  CompileLoader(engine);
-  AdvanceLoadingBar(engine);
-  return LoadEverything(engine, AdvanceLoadingBar);
+  Loader loader = StartLoader(engine, false);
+  while (LoadOneFrame(engine, loader)) {
+  }
+  return loader.problem;
 }

@@ -1,15 +1,15 @@
 // Loading, as a sequence of steps: every program compiled (a step each), the
 // render targets made and the pass lists planned (pass_planning.h), and the
 // precalc frame drawn, which fills every off-screen target, with what each
-// scene begins with worked out after it (scene_starts.h). A caller runs the steps in a loop (the
-// desktop, with the loading bar after each), one per display frame (the
-// browser), or timed one by one (the benchmark); it knows what each did from
-// the step's kind.
+// scene begins with worked out after it (scene_starts.h). A Loader runs the
+// steps a display frame at a time, after the loading bar's fade, for the
+// desktop and the browser alike; the benchmark times them one by one.
 //
 // Where the driver compiles in the background, a few programs compile at
 // once and a program step ends with whichever completes first; otherwise
 // each program step compiles one program.
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct Engine;
@@ -40,10 +40,22 @@ bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step);
 // The number of steps a whole loading takes.
 int LoadStepCount();
 
-// Every step in turn, `afterStep` after each that succeeded. Empty when
-// done; otherwise why the render targets could not be made, and nothing is
-// rendered.
-std::string LoadEverything(Engine& engine, void (*afterStep)(Engine& engine));
+// Loading as a window shows it, one display frame at a time: the loading
+// bar faded in over a quarter second, then a step a frame, the bar advanced
+// after each. The desktop calls LoadOneFrame in a loop, the browser once
+// from each frame callback.
+struct Loader {
+  bool fading = false;
+  uint32_t fadeStart = 0;
+  Loading loading;
+  std::string problem;  // why loading stopped, when it failed
+};
+// Compiles the loading bar's program and starts its fade (without `fade`,
+// as headless, the bar starts shown).
+Loader StartLoader(Engine& engine, bool fade);
+// A frame of the fade, or the next step of loading. False once loading is
+// done, or has failed (`problem` then says why, and nothing is rendered).
+bool LoadOneFrame(Engine& engine, Loader& loader);
 
 // In a current context: an off-screen screen of `width` x `height`, the
 // loading bar's program, and everything loaded into it, the bar advanced

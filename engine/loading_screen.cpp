@@ -1,7 +1,5 @@
 #include "engine/loading_screen.h"
 
-#include <cstdint>
-
 #include "engine/engine.h"
 #include "engine/program_assembly.h"
 #include "platform/window.h"
@@ -36,15 +34,6 @@ void DrawLoader(Engine& engine, float alpha) {
   // Loading takes a while on slow drivers: a close request or Ctrl+C ends the
   // program here rather than after it.
   if (PumpMessages(engine.window)) ExitProcess(engine.window);
-}
-
-void FadeInLoader(Engine& engine) {
-  const uint32_t start = TickMilliseconds();
-  float alpha = 0.0f;
-  while (1.0f > alpha) {
-    DrawLoader(engine, alpha);
-    alpha = float(TickMilliseconds() - start) * FadeRate;
-  }
 }
 
 void AdvanceLoadingBar(Engine& engine) {

@@ -12,9 +12,5 @@ constexpr float FadeRate = 0.004f;          // brightness per millisecond
 
 void CompileLoader(Engine& engine);
 void DrawLoader(Engine& engine, float alpha);
-// The fade: drawn from brightness 0 until a quarter second has passed (the
-// last brightness reached is not drawn). Where each display frame is a
-// callback (the browser), the caller draws the fade itself.
-void FadeInLoader(Engine& engine);
 // One loading step: the bar grows by a thirtieth and is drawn at full brightness.
 void AdvanceLoadingBar(Engine& engine);

@@ -87,7 +87,8 @@ double AdvancePlayback(Playback& playback) {
 
 bool RenderFrameAt(Engine& engine, double beat) {
   ChooseScreenTarget(engine);
-  return RenderFrame(engine.render, float(beat / BeatsPerSecond), float(beat), false);
+  const float beats = float(beat);
+  return RenderFrame(engine.render, beats / BeatsPerSecond, beats, false);
 }
 
 bool PlayFrameAt(Engine& engine, double beat) {
@@ -97,8 +98,25 @@ bool PlayFrameAt(Engine& engine, double beat) {
   return true;
 }
 
-bool PlayFrame(Playback& playback) {
+bool PlayFrame(Playback& playback, const FrameHooks& hooks) {
+  void* data = hooks.data;
+  if (hooks.beforeClock && hooks.beforeClock(data, playback) == Turn::End) return false;
   const double beat = AdvancePlayback(playback);
   if (playback.endsAfterLastBeat && playback.transport.ended) return false;
-  return PlayFrameAt(*playback.engine, beat);
+  const Turn before = hooks.beforeRender ? hooks.beforeRender(data, playback, beat) : Turn::Go;
+  if (before == Turn::End) return false;
+  Engine& engine = *playback.engine;
+  if (before == Turn::Go) RenderFrameAt(engine, beat);
+  const Turn after = hooks.afterRender ? hooks.afterRender(data, playback) : Turn::Go;
+  if (after == Turn::End) return false;
+  // A frame stopped between passes is not shown either.
+  if (before == Turn::Skip || after == Turn::Skip || engine.render.abandoned) return true;
+  if (hooks.overPicture && engine.window) {
+    PresentFrame(engine);
+    hooks.overPicture(data, playback, beat);
+    SwapWindow(engine.window);
+  } else {
+    ShowFrame(engine);
+  }
+  return !hooks.afterShow || hooks.afterShow(data, playback, beat) != Turn::End;
 }

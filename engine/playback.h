@@ -1,15 +1,15 @@
 // Real-time playback, the one driver under every mode that plays (the
 // player, development mode, the browser): one clock, the transport, says
-// which beat a frame shows; the music follows it, or moves it; a jump makes
-// the programs hold what playing to the new beat leaves; and each frame is
-// drawn at its beat in one call (PlayFrameAt: screen target, render, show).
-// The frame at beat b gets uBeats = b and uSeconds = b / BeatsPerSecond, as
-// a rendered frame (--frame) gets them.
+// which beat a frame shows; the music follows it, or moves it; and each
+// frame is drawn at its beat (RenderFrameAt), which is all a frame needs.
+// The frame at beat b gets uBeats = b and uSeconds = b / BeatsPerSecond in
+// 32-bit floats, as a rendered frame (--frame) gets them.
 //
-// Order of use: everything loaded (loading.h); StartPlayback; then, every
-// display frame, PlayFrame — or, for a mode that works between the clock
-// and the frame (development mode's shader reload), AdvancePlayback and
-// PlayFrameAt. Keys move `transport` in between (transport.h).
+// Order of use: everything loaded (loading.h); StartPlayback; then PlayFrame
+// once a display frame, from a desktop loop or the browser's frame
+// callback, until it returns false. What a mode adds to its frames (input,
+// reloads, an overlay, a title) it hands PlayFrame as FrameHooks; keys move
+// `transport` (transport.h).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -83,14 +83,37 @@ void StartPlayback(Playback& playback, double beat, double speed);
 // transport moved, and the level the governor picks taken.
 double AdvancePlayback(Playback& playback);
 
-// One frame at `beat`: the screen target chosen, the frame rendered, then
-// shown (unless the executor's hook stopped it between passes). False, with
-// nothing drawn, when the beat lies past the timeline.
-bool PlayFrameAt(Engine& engine, double beat);
-// Renders only: for a mode that decides after rendering whether to show.
+// The frame at `beat` rendered into target 0 (the screen target chosen
+// first), as --frame renders it: the beat as a 32-bit float, its second
+// from that. False, with nothing drawn, when the beat lies past the
+// timeline.
 bool RenderFrameAt(Engine& engine, double beat);
+// RenderFrameAt, then shown (unless the executor's hook stopped it between
+// passes).
+bool PlayFrameAt(Engine& engine, double beat);
 
-// AdvancePlayback, then PlayFrameAt. False once playback has ended (past
-// the last beat, where it ends after it): nothing is drawn then, and the
-// last frame stays on screen.
-bool PlayFrame(Playback& playback);
+// What a playing mode does around each frame, every step optional: the
+// player answers its window, development mode takes its keys and reloads
+// and draws its studio, the browser reports to its page. A step answers Go
+// to go on, End to end playing, or Skip: before rendering, to neither render
+// nor show this frame; after it, not to show it.
+enum class Turn { Go, Skip, End };
+struct FrameHooks {
+  void* data = nullptr;
+  // Before the clock is read: input, reloads.
+  Turn (*beforeClock)(void* data, Playback& playback) = nullptr;
+  // Between the clock and the frame, with the beat it will show.
+  Turn (*beforeRender)(void* data, Playback& playback, double beat) = nullptr;
+  // After rendering (or skipping), before showing.
+  Turn (*afterRender)(void* data, Playback& playback) = nullptr;
+  // Drawn over the picture in the window before it is swapped.
+  void (*overPicture)(void* data, Playback& playback, double beat) = nullptr;
+  // After showing: End or Go.
+  Turn (*afterShow)(void* data, Playback& playback, double beat) = nullptr;
+};
+
+// One display frame of playback: the hooks' steps around AdvancePlayback
+// and the frame at its beat, rendered and shown. False once playing ends:
+// a hook says so, or the clock passed the last beat where playback ends
+// after it (nothing is drawn then, and the last frame stays on screen).
+bool PlayFrame(Playback& playback, const FrameHooks& hooks = FrameHooks());

@@ -71,14 +71,72 @@ void TellStudio(Studio* studio, const ReloadResult& result) {
   NoteShaderReload(studio, news);
 }
 
-// The frame rendered, the studio over it when shown, then swapped.
-void ShowWithStudio(Studio* studio, Playback& playback, double beat, double framesPerSecond) {
+// What development mode keeps from frame to frame, and its part of each
+// frame (see FrameHooks).
+struct DevSession {
+  ShaderFolder* folder = nullptr;
+  bool rebuilds = false;  // --shaders: the folder is watched
+  FrameWatch* watch = nullptr;
+  TimelineWatch* timeline = nullptr;  // null without --timeline
+  Studio* studio = nullptr;
+  FrameRate rate;
+  double framesPerSecond = 0;
+};
+
+// The window, the keys and the timeline file, before the clock.
+Turn TakeInput(void* data, Playback& playback) {
+  DevSession& dev = *static_cast<DevSession*>(data);
+  Window* window = playback.engine->window;
+  if (dev.watch->quit || PumpMessages(window) || EscapePressed(window)) return Turn::End;
+  for (const KeyPress& press : TakeKeyPresses(window)) {
+    if (press.key == Key::F1) ToggleStudio(dev.studio);
+    ApplyKey(playback.transport, press, PlaybackMs(playback));
+  }
+  if (dev.timeline) {
+    ReloadChangedTimeline(*dev.timeline, playback);
+    NoteTimeline(dev.studio, dev.timeline->problem);
+  }
+  return Turn::Go;
+}
+
+// Saved shaders rebuilt between the clock and the frame, which a rebuild
+// on trial past its bound does not draw.
+Turn ReloadShaders(void* data, Playback& playback, double) {
+  DevSession& dev = *static_cast<DevSession*>(data);
   Engine& engine = *playback.engine;
-  PresentFrame(engine);
+  if (dev.rebuilds) TellStudio(dev.studio, ReloadWatched(*dev.watch, *dev.folder, engine.render));
+  if (dev.watch->quit) return Turn::End;
+  BeforeStudioFrame(dev.studio, engine);
+  return BeginWatchedFrame(*dev.watch) ? Turn::Go : Turn::Skip;
+}
+
+// A rebuild on trial kept, or taken back: then its frame is not shown.
+Turn SettleRebuild(void* data, Playback& playback) {
+  DevSession& dev = *static_cast<DevSession*>(data);
+  if (dev.watch->quit) return Turn::End;
+  if (SettleWatchedFrame(*dev.watch, *dev.folder, playback.engine->render)) return Turn::Go;
+  NoteShaderLine(dev.studio, dev.watch->takenBack);
+  return Turn::Skip;
+}
+
+void DrawOverPicture(void* data, Playback& playback, double beat) {
+  DevSession& dev = *static_cast<DevSession*>(data);
+  Engine& engine = *playback.engine;
   int width = 0, height = 0;
   ClientSize(engine.window, width, height);
-  DrawStudio(studio, engine, playback, beat, framesPerSecond, 0, width, height);
-  SwapWindow(engine.window);
+  DrawStudio(dev.studio, engine, playback, beat, dev.framesPerSecond, 0, width, height);
+}
+
+// The frame's cost noted for the rebuild guard, the title now and then.
+Turn AfterShow(void* data, Playback& playback, double beat) {
+  DevSession& dev = *static_cast<DevSession*>(data);
+  FrameShown(*dev.watch);
+  if (TakeFrameRate(dev.rate, PlaybackMs(playback), dev.framesPerSecond)) {
+    const Engine& engine = *playback.engine;
+    SetWindowTitle(engine.window, DevTitle(playback.transport, beat, dev.framesPerSecond, engine.render.ScreenWidth,
+                                           engine.render.ScreenHeight, ChannelEnded(playback.music)));
+  }
+  return Turn::Go;
 }
 
 }  // namespace
@@ -113,42 +171,26 @@ int RunDevMode(const Options& options) {
   static FrameWatch watch;
   WatchFrames(watch, engine.render, engine.window, rebuilds);
   static TimelineWatch timeline;
-  const bool timelineFile = !options.timelineFile.empty();
-  if (timelineFile) WatchTimeline(timeline, options.timelineFile);
-  StartPlayback(playback, options.startBeat, options.speed);
-  Studio* studio = OpenStudio(engine);
-
-  FrameRate rate;
-  double framesPerSecond = 0;
-  for (;;) {
-    if (watch.quit || PumpMessages(engine.window) || EscapePressed(engine.window)) break;
-    for (const KeyPress& press : TakeKeyPresses(engine.window)) {
-      if (press.key == Key::F1) ToggleStudio(studio);
-      ApplyKey(playback.transport, press, PlaybackMs(playback));
-    }
-    if (timelineFile) {
-      ReloadChangedTimeline(timeline, playback);
-      NoteTimeline(studio, timeline.problem);
-    }
-    const double beat = AdvancePlayback(playback);
-    if (rebuilds) TellStudio(studio, ReloadWatched(watch, folder, engine.render));
-    if (watch.quit) break;
-
-    BeforeStudioFrame(studio, engine);
-    if (BeginWatchedFrame(watch)) RenderFrameAt(engine, beat);
-    if (watch.quit) break;
-    if (!SettleWatchedFrame(watch, folder, engine.render)) {
-      NoteShaderLine(studio, watch.takenBack);
-      continue;
-    }
-    ShowWithStudio(studio, playback, beat, framesPerSecond);
-    FrameShown(watch);
-
-    if (TakeFrameRate(rate, PlaybackMs(playback), framesPerSecond)) {
-      SetWindowTitle(engine.window, DevTitle(playback.transport, beat, framesPerSecond, engine.render.ScreenWidth,
-                                             engine.render.ScreenHeight, ChannelEnded(playback.music)));
-    }
+  static DevSession dev;
+  dev.folder = &folder;
+  dev.rebuilds = rebuilds;
+  dev.watch = &watch;
+  if (!options.timelineFile.empty()) {
+    WatchTimeline(timeline, options.timelineFile);
+    dev.timeline = &timeline;
   }
-  CloseStudio(studio, engine);
+  StartPlayback(playback, options.startBeat, options.speed);
+  dev.studio = OpenStudio(engine);
+
+  FrameHooks hooks;
+  hooks.data = &dev;
+  hooks.beforeClock = TakeInput;
+  hooks.beforeRender = ReloadShaders;
+  hooks.afterRender = SettleRebuild;
+  hooks.overPicture = DrawOverPicture;
+  hooks.afterShow = AfterShow;
+  while (PlayFrame(playback, hooks)) {
+  }
+  CloseStudio(dev.studio, engine);
   ClosePlayer(player, options);
 }

@@ -24,17 +24,16 @@
 #include "platform/output_file.h"
 #include "platform/png_writer.h"
 #include "platform/stop_signals.h"
+#include "platform/wall_clock.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WallClock;
 constexpr int Failed = 1, NothingSelected = 2, Refused = 2, StoppedBySignal = 128;
 // Frames waiting for the writer: one being written, one more rendered ahead.
 constexpr size_t QueueDepth = 2;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Frame {
   int64_t index;

@@ -7,11 +7,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WallClock;
 constexpr int TerminalBarWidth = 24;
 constexpr double SecondsBetweenLogLines = 5;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string Duration(double seconds) {
   const long total = long(std::lround(seconds));

@@ -2,9 +2,10 @@
 // a bar, frames done of total, frames per second and the time left. Without a
 // terminal (a log, a batch job) a plain line every few seconds instead.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "platform/wall_clock.h"
 
 // "[#########...........]  123/9800 frames  2.4 fps  1:07:12 left"; the
 // rate and the time left read "--" until a frame is done.
@@ -13,8 +14,8 @@ std::string ProgressLine(int64_t done, int64_t total, double seconds, int barWid
 struct ProgressReport {
   int64_t total = 0;
   bool terminal = false;
-  std::chrono::steady_clock::time_point start;
-  std::chrono::steady_clock::time_point lastLine;
+  WallClock::time_point start;
+  WallClock::time_point lastLine;
 };
 
 ProgressReport StartProgress(int64_t total);

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "graph/pass_executor.h"
+#include "engine/playback.h"
 #include "modes/options.h"
 #include "modes/profile_report.h"
 #include "platform/headless.h"
@@ -20,11 +19,8 @@ int RenderFrameToPng(const Options& options) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
     return 1;
   }
-  // The beat as a float first, then its second: as exports and the golden
-  // frames compute them.
-  const float beats = float(options.beat);
-  if (!RenderFrame(engine.render, beats / BeatsPerSecond, beats, false)) {
-    std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", double(beats));
+  if (!RenderFrameAt(engine, options.beat)) {
+    std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", double(float(options.beat)));
     return 1;
   }
   std::string error;

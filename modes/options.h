@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/production.h"
+#include "engine/governor.h"
 #include "timeline/timeline.h"
 
 enum class RunMode { Demo, Frame, Tracks, Export, Dev, TimelineOut };
@@ -20,7 +21,7 @@ struct Options {
   double speed = 1;       // --speed
   // --frame-rate: what playing holds by rendering smaller (0: always at
   // --size); never for rendered frames or exports.
-  int frameRate = 30;
+  int frameRate = DefaultFrameRate;
   bool profile = false;   // --profile, or --profile-csv
   std::string profileCsv; // --profile-csv's file
   std::string music = ProductionMusic;  // --music

@@ -50,6 +50,22 @@ bool AnswerWindow(void* data) {
   return watch.quit;
 }
 
+// The player's part of a frame: the window answered before it, and after it
+// (a frame at a large size on a slow machine takes seconds, and the hook
+// between passes answers it meanwhile); Escape or a close ends playing.
+Turn WindowAnswered(void* data, Playback&) {
+  WindowWatch& watch = *static_cast<WindowWatch*>(data);
+  if (PumpMessages(watch.window)) watch.quit = true;
+  return watch.quit ? Turn::End : Turn::Go;
+}
+
+Turn EscapeNotPressed(void* data, Playback&, double) {
+  WindowWatch& watch = *static_cast<WindowWatch*>(data);
+  return watch.quit || EscapePressed(watch.window) ? Turn::End : Turn::Go;
+}
+
+Turn NotQuit(void* data, Playback&) { return static_cast<WindowWatch*>(data)->quit ? Turn::End : Turn::Go; }
+
 }  // namespace
 
 bool IsSoftwareRenderer(const std::string& renderer) {
@@ -93,12 +109,10 @@ bool OpenPlayer(const Options& options, Player& player) {
   // platform sets up with the context.
   glViewport(0, 0, options.width, options.height);
 
-  CompileLoader(engine);
-  FadeInLoader(engine);
-  AdvanceLoadingBar(engine);
-  if (const std::string problem = LoadEverything(engine, AdvanceLoadingBar); !problem.empty()) {
-    return failed(window, problem);
+  Loader loader = StartLoader(engine, true);
+  while (LoadOneFrame(engine, loader)) {
   }
+  if (!loader.problem.empty()) return failed(window, loader.problem);
   player.sample = sample;
   player.playback.engine = &engine;
   player.playback.music = SampleChannel(sample);
@@ -122,20 +136,19 @@ int RunPlayer(const Options& options) {
   Player player;
   if (!OpenPlayer(options, player)) return 1;
   Playback& playback = player.playback;
-  Window* window = playback.engine->window;
-  // A frame at a large size on a slow machine takes seconds: the window is
-  // answered between its passes, and Escape or a close ends it there.
   static WindowWatch watch;
-  watch.window = window;
+  watch.window = playback.engine->window;
   RenderState& render = playback.engine->render;
   render.afterPass = AnswerWindow;
   render.afterPassData = &watch;
+  FrameHooks hooks;
+  hooks.data = &watch;
+  hooks.beforeClock = WindowAnswered;
+  hooks.afterRender = NotQuit;
+  hooks.afterShow = EscapeNotPressed;
   StartPlayback(playback, options.startBeat, options.speed);
-  for (;;) {
-    if (watch.quit || PumpMessages(window)) break;
-    // Past the last scene the last frame stays on screen.
-    if (!PlayFrame(playback) || watch.quit) break;
-    if (EscapePressed(window)) break;
+  // Past the last scene the last frame stays on screen.
+  while (PlayFrame(playback, hooks)) {
   }
   ClosePlayer(player, options);
 }

@@ -21,8 +21,6 @@ constexpr double SlowFrameSeconds = 0.25;
 constexpr double RunawayFactor = 10;
 constexpr double RunawaySeconds = 1;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // The executor's hook, after each pass: while passes are waited for, answers
 // the window, and stops the frame when the window asks to end or a trial has
 // passed its bound.

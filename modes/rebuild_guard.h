@@ -12,16 +12,16 @@
 // BeginWatchedFrame, the frame rendered, and SettleWatchedFrame, which says
 // whether to show it; FrameShown after showing it.
 #pragma once
-#include <chrono>
 #include <string>
 
 #include "modes/shader_reload.h"
+#include "platform/wall_clock.h"
 
 struct RenderState;
 struct Window;
 
 struct FrameWatch {
-  using Clock = std::chrono::steady_clock;
+  using Clock = WallClock;
   Window* window = nullptr;
   // What the current build costs, by the host's wall clock: the last frame
   // shown (from the first pass to the swap, which waits for the frame where

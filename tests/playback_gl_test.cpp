@@ -63,7 +63,7 @@ std::string Differences(const std::map<std::string, std::vector<float>>& actual,
 }
 
 std::vector<uint8_t> Frame(Engine& engine, double beat) {
-  RenderFrame(engine.render, float(beat / BeatsPerSecond), float(beat), false);
+  RenderFrameAt(engine, beat);
   return ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
 }
 

@@ -24,6 +24,7 @@
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 #include "modes/option_values.h"
+#include "modes/options.h"
 #include "platform/audio.h"
 #include "platform/web/page.h"
 #include "platform/window.h"
@@ -32,22 +33,20 @@ namespace {
 
 constexpr double ErrorCheckMilliseconds = 1000;
 
+// The page's options are the command line's (modes/options.h), read from
+// its address; ?frame= is --frame, shown on the page instead of written.
 struct PageOptions {
-  int width = ProductionWidth;
-  int height = ProductionHeight;
-  double startBeat = 0;
-  double speed = 1;
-  int frameRate = 30;  // ?frame-rate=, as --frame-rate
-  bool still = false;  // ?frame=
-  double stillBeat = 0;
-  std::string stillText;  // the beat as the address wrote it, for the title
+  Options options;
+  std::string stillText;  // ?frame='s beat as the address wrote it, for the title
 };
 
 // Parameters the page does not know are left alone, as pages do. One it
 // knows counts once, as an option does on the command line: of two, neither
 // would be plainly the one meant.
-std::string ReadParameters(PageOptions& options) {
+std::string ReadParameters(PageOptions& page) {
   constexpr const char* Known[] = {"size", "start", "speed", "frame-rate", "frame"};
+  Options& options = page.options;
+  const double end = TimelineEnd(*options.timeline);
   std::vector<std::string> seen;
   for (const auto& [name, value] : PageParameters()) {
     const bool known = std::find(std::begin(Known), std::end(Known), name) != std::end(Known);
@@ -57,28 +56,27 @@ std::string ReadParameters(PageOptions& options) {
     if (known) seen.push_back(name);
     std::string problem;
     if (name == "size") problem = CheckSize("size", value, options.width, options.height);
-    if (name == "start") problem = CheckBeat("start", value, TimelineEnd(ProductionTimeline), options.startBeat);
+    if (name == "start") problem = CheckBeat("start", value, end, options.startBeat);
     if (name == "speed") problem = CheckSpeed("speed", value, options.speed);
     if (name == "frame-rate") problem = CheckFrameRate("frame-rate", value, options.frameRate);
     if (name == "frame") {
-      problem = CheckBeat("frame", value, TimelineEnd(ProductionTimeline), options.stillBeat);
-      options.still = true;
-      options.stillText = value;
+      problem = CheckBeat("frame", value, end, options.beat);
+      options.mode = RunMode::Frame;
+      page.stillText = value;
     }
     if (!problem.empty()) return problem;
   }
   return "";
 }
 
-enum class Phase { FadeIn, Loading, Ready, Playing, Ended, Stopped };
+enum class Phase { Loading, Ready, Playing, Ended, Stopped };
 
 struct WebDemo {
-  PageOptions options;
+  PageOptions page;
   Engine engine;
   Sample* sample = nullptr;
-  Phase phase = Phase::FadeIn;
-  uint32_t fadeStart = 0;
-  Loading loading;
+  Phase phase = Phase::Loading;
+  Loader loader;
   Playback playback;
   double clickMs = 0;
   int frames = 0;
@@ -106,23 +104,21 @@ GLuint CreateStandInTexture() {
   return texture;
 }
 
-// The beat as a float first, then its second: as --frame renders it.
+// ?frame=: the frame at that beat, as --frame renders it.
 void ShowStill(WebDemo& demo) {
-  const float beats = float(demo.options.stillBeat);
-  ChooseScreenTarget(demo.engine);
-  if (!RenderFrame(demo.engine.render, beats / BeatsPerSecond, beats, false)) {
-    Fail(demo, "beat " + demo.options.stillText + " lies past the end of the timeline");
+  if (!RenderFrameAt(demo.engine, demo.page.options.beat)) {
+    Fail(demo, "beat " + demo.page.stillText + " lies past the end of the timeline");
     return;
   }
   ShowFrame(demo.engine);
-  SetPageTitleOnceShown("frame " + demo.options.stillText + " done");
+  SetPageTitleOnceShown("frame " + demo.page.stillText + " done");
   demo.phase = Phase::Stopped;
   StopFrames();
 }
 
 void FinishLoading(WebDemo& demo) {
   ReportMilliseconds("loadMs", PageMilliseconds());
-  if (demo.options.still) {
+  if (demo.page.options.mode == RunMode::Frame) {
     ShowStill(demo);
     return;
   }
@@ -130,25 +126,22 @@ void FinishLoading(WebDemo& demo) {
   ShowPageScreen(PageScreen::Ready);
 }
 
-// One loading step a display frame, the bar advanced after each.
+// A frame of the loading bar's fade or a loading step each display frame.
 void LoadOneStep(WebDemo& demo) {
-  LoadStep step;
-  if (RunLoadStep(demo.engine, demo.loading, step)) {
-    AdvanceLoadingBar(demo.engine);
-  } else if (!step.problem.empty()) {
-    Fail(demo, step.problem);
+  if (LoadOneFrame(demo.engine, demo.loader)) return;
+  if (!demo.loader.problem.empty()) {
+    Fail(demo, demo.loader.problem);
   } else {
     FinishLoading(demo);
   }
 }
 
-// The click that starts the demo, first or again: playing again starts
-// from the state loading left, not from the one the last scene left.
+// The click that starts the demo, first or again.
 void Start(WebDemo& demo) {
   RequestFullscreen();
   Playback& playback = demo.playback;
   playback.music = SampleChannel(demo.sample);
-  StartPlayback(playback, demo.options.startBeat, demo.options.speed);
+  StartPlayback(playback, demo.page.options.startBeat, demo.page.options.speed);
   EscapePressed(demo.engine.window);  // an Escape from before the start does not count
   demo.clickMs = PageMilliseconds();
   demo.frames = 0;
@@ -175,34 +168,35 @@ void CheckGlErrors(WebDemo& demo, double beat) {
   demo.errorReported = true;
 }
 
-void PlayOneFrame(WebDemo& demo) {
-  // The first frame was shown when the browser came back for this one.
+// The page's part of a frame (see FrameHooks): the time to the first frame
+// reported once it was shown (the browser came back for the next one), and
+// each frame's beat, with the GL errors now and then; Escape ends it.
+Turn ReportFirstFrame(void* data, Playback&) {
+  WebDemo& demo = *static_cast<WebDemo*>(data);
   if (demo.frames == 1) ReportMilliseconds("firstFrameMs", PageMilliseconds() - demo.clickMs);
-  // Past the last scene the last frame stays on screen.
-  if (!PlayFrame(demo.playback)) {
-    End(demo);
-    return;
-  }
-  const double beat = demo.playback.beat;
+  return Turn::Go;
+}
+
+Turn ReportFrame(void* data, Playback&, double beat) {
+  WebDemo& demo = *static_cast<WebDemo*>(data);
   ++demo.frames;
   ReportPlayback(demo.frames, beat);
   CheckGlErrors(demo, beat);
-  if (EscapePressed(demo.engine.window)) End(demo);
+  return EscapePressed(demo.engine.window) ? Turn::End : Turn::Go;
+}
+
+void PlayOneFrame(WebDemo& demo) {
+  FrameHooks hooks;
+  hooks.data = &demo;
+  hooks.beforeClock = ReportFirstFrame;
+  hooks.afterShow = ReportFrame;
+  // Past the last scene the last frame stays on screen.
+  if (!PlayFrame(demo.playback, hooks)) End(demo);
 }
 
 void OnFrame(void* data) {
   WebDemo& demo = *static_cast<WebDemo*>(data);
   switch (demo.phase) {
-    case Phase::FadeIn: {
-      const float alpha = float(TickMilliseconds() - demo.fadeStart) * FadeRate;
-      if (alpha < 1.0f) {
-        DrawLoader(demo.engine, alpha);
-      } else {
-        AdvanceLoadingBar(demo.engine);
-        demo.phase = Phase::Loading;
-      }
-      break;
-    }
     case Phase::Loading: LoadOneStep(demo); break;
     case Phase::Playing: PlayOneFrame(demo); break;
     case Phase::Ready:
@@ -220,15 +214,16 @@ void OnPageClick(void* data) {
 
 int main() {
   static WebDemo demo;
-  PageOptions& options = demo.options;
-  if (const std::string problem = ReadParameters(options); !problem.empty()) {
+  if (const std::string problem = ReadParameters(demo.page); !problem.empty()) {
     Fail(demo, problem);
     return 0;
   }
-  ShowPageScreen(options.still ? PageScreen::Still : PageScreen::Loading);
+  const Options& options = demo.page.options;
+  const bool still = options.mode == RunMode::Frame;
+  ShowPageScreen(still ? PageScreen::Still : PageScreen::Loading);
 
   std::string error;
-  Window* window = OpenWindow({options.width, options.height, !options.still}, error);
+  Window* window = OpenWindow({options.width, options.height, !still}, error);
   if (!window) {
     Fail(demo, error);
     return 0;
@@ -242,18 +237,16 @@ int main() {
     return 0;
   }
   engine.render.UnusedUnitTexture = CreateStandInTexture();
-  if (!options.still) {
+  if (!still) {
     InitAudio();
     SetMasterVolume(1.0f);
-    demo.sample = LoadSample(ProductionMusic);
+    demo.sample = LoadSample(options.music.c_str());
   }
   demo.playback.engine = &engine;
   demo.playback.governor = StartGovernor(options.frameRate);
-  demo.loading = StartLoading(true);
 
   glViewport(0, 0, options.width, options.height);
-  CompileLoader(engine);
-  demo.fadeStart = TickMilliseconds();
+  demo.loader = StartLoader(engine, true);
   OnClick(OnPageClick, &demo);
   RunEveryFrame(OnFrame, &demo);
   return 0;

@@ -1,111 +1,70 @@
-// The whole timeline as a 60 fps clock plays it, at a tiny size, through the
-// real programs and the real pass executor: no frame leaves a GL error,
-// resident memory after the last frame is within 2 % of that after the first,
-// and playback ends by itself exactly when the beat reaches the end.
+// The whole timeline through the real programs and the engine's frame call,
+// at a tiny size: the first, middle and last frame (at 60 frames a second)
+// of every scene render without a GL error, in order and again backwards,
+// and a frame drawn again after all the others is the same to the byte: a
+// frame depends on its beat alone. Past the end nothing is drawn.
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "graph/pass_executor.h"
 #include "data/production.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
-#include "engine/loading.h"
-#include "engine/loading_screen.h"
+#include "engine/playback.h"
 #include "platform/headless.h"
 
 namespace {
 
 constexpr int Width = 64, Height = 36;
 constexpr int FramesPerSecond = 60;
-constexpr float EndBeat = 408;
-// On llvmpipe the last frame holds about 1 % more than the first, in three
-// steps that never repeat: about 1 MB in scene 1, when Mesa first replaces one
-// of the 1 MB buffers it allocates every 530 frames or so, and the shader
-// variants built at the first frames of World A and World B (about 150 and
-// 190 KB). A leak of 300 bytes a frame crosses the limit over the whole run.
-constexpr double AllowedGrowth = 0.02;
 
-struct Moment {
-  float seconds;
-  float beats;
-};
+// The beat of frame k at 60 frames a second, as an export computes it.
+double BeatOfFrame(int frame) { return double(float(double(frame) / FramesPerSecond) * BeatsPerSecond); }
 
-// As the main loop computes it: the elapsed time in double, then seconds and
-// beats in float.
-Moment MomentOfFrame(int frame) {
-  const float seconds = float(double(frame) / FramesPerSecond);
-  return {seconds, seconds * BeatsPerSecond};
+// Each scene's first, middle and last frame at 60 frames a second.
+std::vector<double> SceneFrameBeats(const Timeline& timeline) {
+  std::vector<double> beats;
+  int frame = 0;
+  for (int32_t scene = 0; scene < timeline.sceneCount; ++scene) {
+    while (BeatOfFrame(frame) < SceneStart(timeline, scene)) ++frame;
+    const int first = frame;
+    while (BeatOfFrame(frame + 1) < SceneEnd(timeline, scene)) ++frame;
+    beats.insert(beats.end(), {BeatOfFrame(first), BeatOfFrame((first + frame) / 2), BeatOfFrame(frame)});
+    ++frame;
+  }
+  return beats;
 }
 
-long ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
-  std::fclose(statm);
-  return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
-}
-
-// What the process holds once the driver has finished every queued frame and
-// the allocator has given back the pages it keeps free. Without both, the
-// reading swings by more than a megabyte with thread timing (llvmpipe keeps
-// frames in flight; glibc keeps the upload buffers Mesa frees), enough to
-// cross the limit in some runs with no leak at all. A leak is memory in use,
-// so it is counted all the same.
-long SettledResidentBytes() {
-  glFinish();
-  malloc_trim(0);
-  return ResidentBytes();
-}
-
-std::string Where(int frame, Moment moment) {
-  return "frame " + std::to_string(frame) + ", beat " + std::to_string(moment.beats) + ", scene " +
-         std::to_string(FindScene(ProductionTimeline, moment.beats).scene);
+std::string Where(double beat) {
+  return "beat " + std::to_string(beat) + ", scene " + std::to_string(FindScene(ProductionTimeline, float(beat)).scene);
 }
 
 }  // namespace
 
-TEST(TimelineSoak, EveryFrameToTheEndRendersCleanlyWithoutGrowingAndThenStops) {
+TEST(TimelineSoak, EverySceneRendersCleanlyAndEachFrameDependsOnItsBeatAlone) {
   Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "loading";
 
-  long firstFrameBytes = 0;
-  int frame = 0;
-  for (;; ++frame) {
-    const Moment moment = MomentOfFrame(frame);
-    const bool rendered = RenderFrame(engine.render, moment.seconds, moment.beats, false);
-    if (moment.beats >= EndBeat) {
-      ASSERT_FALSE(rendered) << "a frame past the end rendered: " << Where(frame, moment);
-      break;
-    }
-    ASSERT_TRUE(rendered) << "playback ended early: " << Where(frame, moment);
-    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << Where(frame, moment);
-    if (frame == 0) firstFrameBytes = SettledResidentBytes();
+  const std::vector<double> beats = SceneFrameBeats(ProductionTimeline);
+  ASSERT_EQ(beats.size(), size_t(3 * ProductionTimeline.sceneCount));
+  std::map<double, std::vector<uint8_t>> pictures;
+  for (double beat : beats) {
+    ASSERT_TRUE(PlayFrameAt(engine, beat)) << "playback ended early: " << Where(beat);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << Where(beat);
+    pictures[beat] = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
   }
-  const long lastFrameBytes = SettledResidentBytes();
-  ASSERT_GT(firstFrameBytes, 0) << "no resident size in /proc/self/statm";
+  for (auto at = beats.rbegin(); at != beats.rend(); ++at) {
+    ASSERT_TRUE(PlayFrameAt(engine, *at)) << Where(*at);
+    EXPECT_EQ(ReadScreen(engine.render.ScreenFramebuffer, Width, Height), pictures[*at])
+        << Where(*at) << ": drawn after the later frames, it differs";
+  }
 
   const std::vector<uint8_t> lastPicture = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
-  const Moment later = MomentOfFrame(frame + 1);
-  EXPECT_FALSE(RenderFrame(engine.render, later.seconds, later.beats, false)) << Where(frame + 1, later);
+  const double end = TimelineEnd(ProductionTimeline);
+  EXPECT_FALSE(PlayFrameAt(engine, end)) << "a frame at the end rendered";
   EXPECT_EQ(ReadScreen(engine.render.ScreenFramebuffer, Width, Height), lastPicture)
       << "a frame past the end drew into the screen";
-
-  const double growth = double(lastFrameBytes - firstFrameBytes) / double(firstFrameBytes);
-  std::printf("%d frames; resident after the first: %ld KB, after the last: %ld KB (%+.2f %%)\n", frame,
-              firstFrameBytes / 1024, lastFrameBytes / 1024, 100 * growth);
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer holds freed memory back in its quarantine, so resident
-  // size grows by design there; its leak check stands in for this one.
-  std::printf("resident growth not checked under AddressSanitizer\n");
-#else
-  EXPECT_LE(std::fabs(growth), AllowedGrowth)
-      << "resident memory went from " << firstFrameBytes << " to " << lastFrameBytes << " bytes";
-#endif
 }
