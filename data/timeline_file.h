@@ -11,7 +11,8 @@
 //
 // It neither watches the file nor decides which timeline a mode plays, and
 // it writes no file: TimelineText gives the text, the caller writes it where
-// it must go.
+// it must go. Reading is timeline_reader.cpp (what a scene's programs
+// declare comes from data/glsl_uniforms.h), writing timeline_writer.cpp.
 //
 // Order of use: ReadTimelineFile (or ReadTimelineText for text in hand) into
 // a PackedTimeline, then ViewOf (timeline_builder.h) for the Timeline the
@@ -23,6 +24,9 @@
 
 #include "data/timeline_builder.h"
 #include "timeline/timeline.h"
+
+// A track's components, in the order a file gives them.
+constexpr const char* TrackComponentNames[4] = {"x", "y", "z", "w"};
 
 // Far above any hand-written timeline (the production's is about 60 KB), and
 // small enough that reading one costs nothing noticeable.

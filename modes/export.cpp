@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "data/content_digest.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
 #include "graph/pass_executor.h"

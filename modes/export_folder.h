@@ -20,59 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "modes/export_manifest.h"
 #include "modes/export_plan.h"
-
-struct Timeline;
-
-// Kept beside the frames; a plain line-based text that shell scripts read
-// (tools/export-join): "size WxH", "fps N", "content 16 hex digits",
-// "timeline 16 hex digits" (absent from the manifests of earlier versions).
-constexpr const char* ManifestName = "beatmarch-export.txt";
 
 // The file name of frame k in an export folder: "000123.png".
 std::string FrameFileName(int64_t k);
-
-struct ExportSettings {
-  int width = 0;
-  int height = 0;
-  int fps = 0;
-  uint64_t content = 0;  // ContentDigest() of what rendered the frames: the binary and its timeline
-  // TimelineDigest() of the timeline alone, to say which of the two differs;
-  // 0 where a manifest does not say.
-  uint64_t timeline = 0;
-};
-
-bool SameSettings(const ExportSettings& a, const ExportSettings& b);
-// "32x18, 8 fps", with the content digest when `withContent`.
-std::string SettingsText(const ExportSettings& settings, bool withContent);
-
-std::string ManifestText(const ExportSettings& settings);
-// Empty when `text` is a manifest, filling `settings`; otherwise what is
-// wrong with it. Each line once, in any order, nothing else; size, fps and
-// content must be there.
-std::string ParseManifest(const std::string& text, ExportSettings& settings);
-
-// 64-bit FNV-1a, continued from `digest`. Words and floats go in as their
-// little-endian bytes, so machines of either order agree; a text goes in with
-// its terminating zero, so that "ab" + "c" differs from "a" + "bc".
-constexpr uint64_t FnvOffsetBasis = 0xcbf29ce484222325ull;
-uint64_t DigestBytes(uint64_t digest, const void* bytes, size_t size);
-uint64_t DigestWords(uint64_t digest, const void* words, size_t count);  // 32-bit words, read by memcpy
-uint64_t DigestText(uint64_t digest, const char* text);
-
-// The timeline's tables (scene beats, pass lists, track records, key pool),
-// by their values and never by their addresses.
-uint64_t TimelineDigest(uint64_t digest, const Timeline& timeline);
-// The string table's texts, the program recipes, the timeline played (the
-// compiled-in one, or a file's) and the render graph's tables: what decides
-// the frames, apart from the size and the frame rate.
-uint64_t ContentDigest(const Timeline& timeline);
-
-// True when the first bytes and the last 12 of a file of `size` bytes are
-// those of a complete PNG of width x height: the signature, an IHDR chunk
-// first with that size, and the IEND chunk last. `head` holds at least 24
-// bytes, `tail` 12 (both only read when `size` allows).
-bool IsCompletePng(const uint8_t* head, const uint8_t* tail, int64_t size, int width, int height);
 
 enum class FrameState {
   Absent,

@@ -39,9 +39,8 @@ bool WriteInPlace(const std::string& path, int descriptor, const FileWriter& wri
   return false;
 }
 
-// Stale frame files are found by this ending ("000123.png.partial-*"), and
-// mkstemp fills in its Xs.
-constexpr const char* TemporaryEnding = ".partial-XXXXXX";
+// mkstemp fills in the Xs.
+const std::string TemporaryEnding = std::string(PartialFileMarker) + "XXXXXX";
 // An encoder's file is hidden as well: it grows for as long as the run lasts.
 constexpr const char* HiddenPrefix = ".";
 
@@ -50,7 +49,7 @@ constexpr const char* HiddenPrefix = ".";
 // shortened, at a character's start (UTF-8), rather than refused.
 std::string TemporaryTemplate(const std::string& path, const std::string& prefix) {
   const std::string name = NameOf(path);
-  const size_t added = prefix.size() + std::strlen(TemporaryEnding);
+  const size_t added = prefix.size() + TemporaryEnding.size();
   const size_t longest = LongestName(FolderOf(path));
   size_t kept = name.size();
   if (longest > added && kept > longest - added) {

@@ -16,6 +16,11 @@
 #include <functional>
 #include <string>
 
+// What follows the final name in the name of a temporary file the writer
+// makes beside it, before six characters of its own ("000123.png.partial-
+// a1B2c3"): how a killed run's leftovers are found (PartialFrameIndex).
+constexpr const char* PartialFileMarker = ".partial-";
+
 // Empty when `path` can be written; otherwise why not: an empty name, links
 // in a loop or too long a chain of them, a folder, a folder that does not
 // exist or cannot be written, a name longer than the folder takes, a file

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "data/content_digest.h"
 #include "modes/export.h"
 #include "modes/export_folder.h"
+#include "platform/png_check.h"
 #include "platform/png_writer.h"
 #include "timeline/timeline.h"
 

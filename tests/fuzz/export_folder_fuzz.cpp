@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modes/export_folder.h"
+#include "platform/png_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
+#include "data/glsl_uniforms.h"
 #include "data/printable.h"
 #include "data/render_graph.h"
 #include "data/string_table.h"
@@ -18,12 +18,8 @@
 
 namespace {
 
-constexpr const char* ComponentNames[4] = {"x", "y", "z", "w"};
-
 // Doubles from 2^128 - 2^103 on round to infinity as floats.
 const double FloatRangeEnd = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-
-// ---- Reading ---------------------------------------------------------------
 
 // What a refusal names before its cause: "scene 2, track uFoo: ".
 std::string SceneWhere(size_t scene) { return "scene " + std::to_string(scene) + ": "; }
@@ -86,81 +82,6 @@ std::string KeyNumberProblem(const toml::node& node, float& value) {
                                     : " is not a finite 32-bit float");
 }
 
-// ---- Which uniforms a scene's programs declare ----
-
-bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
-
-// The token of GLSL `text` at `at` (a word, or one other character), past
-// white space and comments; empty at the end.
-std::string NextToken(const char* text, size_t& at) {
-  for (;;) {
-    while (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r') ++at;
-    if (text[at] == '/' && text[at + 1] == '/') {
-      while (text[at] && text[at] != '\n') ++at;
-    } else if (text[at] == '/' && text[at + 1] == '*') {
-      const char* end = std::strstr(text + at + 2, "*/");
-      at = end ? size_t(end - text) + 2 : std::strlen(text);
-    } else {
-      break;
-    }
-  }
-  const size_t start = at;
-  if (!text[at]) return "";
-  if (IsIdentifierPart(text[at])) {
-    while (IsIdentifierPart(text[at])) ++at;
-  } else {
-    ++at;
-  }
-  return std::string(text + start, at - start);
-}
-
-// How many floats a track sends to a uniform of this GLSL type: 1 to 4, or
-// 0 for a type no track can drive.
-int ComponentsOfType(const std::string& type) {
-  const char* types[] = {"float", "vec2", "vec3", "vec4"};
-  for (int n = 0; n < 4; ++n) {
-    if (type == types[n]) return n + 1;
-  }
-  return 0;
-}
-
-struct Declared {
-  std::string type;
-  int components = 0;
-};
-using Declarations = std::map<std::string, Declared>;
-
-// Every "uniform TYPE NAME" of a fragment text, the first declaration of a
-// name winning.
-void AddDeclarations(const char* text, Declarations& declared) {
-  size_t at = 0;
-  for (std::string token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) {
-    if (token != "uniform") continue;
-    const std::string type = NextToken(text, at);
-    const std::string name = NextToken(text, at);
-    const std::string after = NextToken(text, at);
-    if (type.empty() || !IsIdentifierStart(type[0]) || name.empty() || !IsIdentifierStart(name[0])) continue;
-    if (after == ";" || after == "=" || after == "[" || after == ",") {
-      declared.emplace(name, Declared{type, ComponentsOfType(type)});
-    }
-  }
-}
-
-// The uniforms that the programs of the pass list starting at `passList`
-// declare, each fragment read once.
-Declarations DeclarationsOfPassList(int32_t passList) {
-  const ListEntries entries = EntriesOf(passList);
-  std::set<int32_t> fragments;
-  for (int32_t e = entries.first; e < entries.end; ++e) {
-    const ProgramRecipe& recipe = ProgramRecipes[Passes[PassOfEntry(e)].program];
-    fragments.insert(SourceRecipe + recipe.first, SourceRecipe + recipe.first + recipe.count);
-  }
-  Declarations declared;
-  for (int32_t fragment : fragments) AddDeclarations(StringTable[fragment], declared);
-  return declared;
-}
-
 // The pass lists' names as a file gives them: "A", "B" or "C".
 std::string PassListChoices() {
   const size_t count = std::size(PassLists);
@@ -197,7 +118,7 @@ bool IsCameraTrack(const std::string& name) {
 
 struct Reading {
   const std::string& file;
-  std::map<int32_t, Declarations> declarations;  // by pass list, as scenes need them
+  std::map<int32_t, UniformDeclarations> declarations;  // by pass list, as scenes need them
 };
 
 std::string ReadCurve(Reading& reading, const toml::node& node, const std::string& where, const char* component,
@@ -248,7 +169,7 @@ std::string ReadCurve(Reading& reading, const toml::node& node, const std::strin
 // none skipped; their count in `count`.
 std::string ReadComponentList(Reading& reading, const toml::table& table, const std::string& where, size_t& count) {
   const toml::node* given[4];
-  for (int c = 0; c < 4; ++c) given[c] = table.get(ComponentNames[c]);
+  for (int c = 0; c < 4; ++c) given[c] = table.get(TrackComponentNames[c]);
   count = 0;
   while (count < 4 && given[count]) ++count;
   if (count == 0) {
@@ -257,14 +178,14 @@ std::string ReadComponentList(Reading& reading, const toml::table& table, const 
   for (size_t c = count; c < 4; ++c) {
     if (given[c]) {
       return Refusal(reading.file, given[c]->source(), where,
-                     std::string(ComponentNames[c]) + " without " + ComponentNames[count] +
+                     std::string(TrackComponentNames[c]) + " without " + TrackComponentNames[count] +
                          ": components are x, y, z, w, none skipped");
     }
   }
   for (size_t c = 1; c < count; ++c) {
     if (Before(given[c]->source(), given[c - 1]->source())) {
       return Refusal(reading.file, given[c]->source(), where,
-                     std::string(ComponentNames[c]) + " comes before " + ComponentNames[c - 1] +
+                     std::string(TrackComponentNames[c]) + " comes before " + TrackComponentNames[c - 1] +
                          ": components are x, y, z, w in that order");
     }
   }
@@ -296,7 +217,7 @@ std::string ReadTrack(Reading& reading, const toml::node& node, size_t scene, si
     }
     auto known = reading.declarations.find(passList);
     if (known == reading.declarations.end()) {
-      known = reading.declarations.emplace(passList, DeclarationsOfPassList(passList)).first;
+      known = reading.declarations.emplace(passList, DeclaredByPassList(passList)).first;
     }
     const auto declared = known->second.find(name);
     if (declared == known->second.end()) {
@@ -315,13 +236,13 @@ std::string ReadTrack(Reading& reading, const toml::node& node, size_t scene, si
   if (!problem.empty()) return problem;
   if (int(count) != components) {
     static const char* const needs[] = {"", "x", "x and y", "x, y and z", "x, y, z and w"};
-    return Refusal(reading.file, table->get(ComponentNames[count - 1])->source(), where,
+    return Refusal(reading.file, table->get(TrackComponentNames[count - 1])->source(), where,
                    std::string(IsCameraTrack(name) ? "the camera" : "its uniform") + " takes " + needs[components] +
                        ", not " + needs[count]);
   }
   track.components.resize(count);
   for (size_t c = 0; c < count; ++c) {
-    problem = ReadCurve(reading, *table->get(ComponentNames[c]), where, ComponentNames[c], track.components[c]);
+    problem = ReadCurve(reading, *table->get(TrackComponentNames[c]), where, TrackComponentNames[c], track.components[c]);
     if (!problem.empty()) return problem;
   }
   return "";
@@ -381,80 +302,6 @@ std::string ReadScene(Reading& reading, const toml::node& node, size_t m, float 
     if (!problem.empty()) return problem;
   }
   return "";
-}
-
-// ---- Writing ---------------------------------------------------------------
-
-bool IsPositiveZero(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  return bits == 0;
-}
-
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
-
-bool IsTomlInteger(const std::string& text) { return text.find_first_of(".eEn") == std::string::npos; }
-
-// What the reader makes of a number the writer printed: TOML integers go
-// through a 64-bit integer, other numbers through a double.
-float ReadBack(const std::string& text) {
-  if (IsTomlInteger(text)) {
-    long long integer = 0;
-    std::from_chars(text.data(), text.data() + text.size(), integer);
-    return float(integer);
-  }
-  double real = 0;
-  std::from_chars(text.data(), text.data() + text.size(), real);
-  return float(real);
-}
-
-// The shortest text that reads back to the same float. A number in a TOML
-// file is read as a double first; where rounding that double to a float
-// lands on a neighbour (7.038531e-26 does), the double's own shortest form
-// is exact. -0 needs a point to stay a float.
-std::string FloatText(float value) {
-  char text[64];
-  std::string shortest(text, std::to_chars(text, text + sizeof text, value).ptr);
-  if (!std::isfinite(value)) return shortest;
-  if (value == 0 && std::signbit(value)) return "-0.0";
-  if (SameBits(ReadBack(shortest), value)) return shortest;
-  return std::string(text, std::to_chars(text, text + sizeof text, double(value)).ptr);
-}
-
-// Key k of a curve; the last key's tangents and a step key's m1 are never
-// read, and are left out.
-std::string KeyText(const float* key, bool last) {
-  std::string text = "[" + FloatText(key[0]) + ", " + FloatText(key[1]);
-  if (last) return text + "]";
-  if (key[2] == StepMarker) return text + ", \"step\"]";
-  return text + ", " + FloatText(key[2]) + ", " + FloatText(key[3]) + "]";
-}
-
-// One component's curve: a constant as a bare number, two keys on the line,
-// longer curves a key per line.
-std::string CurveText(const float* keyPool, int32_t offset, int32_t count) {
-  const float* keys = keyPool + offset + 1;
-  const int32_t keyCount = count / 4;
-  if (keyCount == 1 && IsPositiveZero(keys[0])) return FloatText(keys[1]);
-  std::string text = "[";
-  for (int32_t k = 0; k < keyCount; ++k) {
-    const std::string key = KeyText(keys + 4 * k, k + 1 == keyCount);
-    text += keyCount <= 2 ? (k ? ", " : "") + key : "\n    " + key + ",";
-  }
-  return text + (keyCount <= 2 ? "]" : "\n  ]");
-}
-
-// The lists are named after the worlds they draw.
-std::string WorldOf(int32_t passList) {
-  const char* name = PassListName(passList);
-  return name ? std::string("world ") + name : "no world";
-}
-
-// A list the render graph does not have (a packed timeline from elsewhere)
-// is written as its start, which the reader refuses with its line.
-std::string PassListText(int32_t passList) {
-  const char* name = PassListName(passList);
-  return name ? std::string("\"") + name + "\"" : std::to_string(passList);
 }
 
 }  // namespace
@@ -525,31 +372,3 @@ std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded) {
 // The scenes' beats are indexed here as timeline.h lays them out, and the
 // records read through its inline accessors, so that the build's packer
 // needs none of the engine's code.
-std::string TimelineText(const Timeline& timeline) {
-  const int32_t scenes = timeline.sceneCount;
-  const float* beats = timeline.sceneBeats;
-  const std::string length = FloatText(scenes > 0 ? beats[2 * scenes - 1] : 0);
-  std::string text = "# A beatmarch timeline (see docs/timeline.md): " + std::to_string(scenes) +
-                     (scenes == 1 ? " scene, " : " scenes, ") + length + (length == "1" ? " beat.\n" : " beats.\n");
-  for (int32_t m = 0; m < scenes; ++m) {
-    const int32_t passList = timeline.scenePassLists[m];
-    text += "\n# Scene " + std::to_string(m) + ", " + WorldOf(passList) + ", from beat " + FloatText(beats[2 * m]) +
-            "\n";
-    text += "[[scene]]\n";
-    // A double holds the difference of two floats exactly unless one is
-    // more than 2^29 times the other, so the length adds back to the end.
-    text += "length = " + DoubleText(double(beats[2 * m + 1]) - double(beats[2 * m])) + "\n";
-    text += "pass_list = " + PassListText(passList) + "\n";
-    for (int32_t i = 0; i < SceneTrackCount(timeline, m); ++i) {
-      const int32_t* track = SceneTrack(timeline, m, i);
-      text += "\n  [[scene.track]]\n";
-      text += "  uniform = \"" + std::string(StringTable[TrackUniform(track)]) + "\"\n";
-      for (int32_t c = 0; c < TrackComponentCount(track) && c < 4; ++c) {
-        const KeyCurveRef curve = TrackCurve(track, c);
-        text += std::string("  ") + ComponentNames[c] + " = " + CurveText(timeline.keyPool, curve.offset, curve.count) +
-                "\n";
-      }
-    }
-  }
-  return text;
-}

@@ -1,0 +1,74 @@
+#include "data/glsl_uniforms.h"
+
+#include <cstring>
+#include <set>
+
+#include "data/render_graph.h"
+#include "data/string_table.h"
+
+namespace {
+
+bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+// The token of GLSL `text` at `at` (a word, or one other character), past
+// white space and comments; empty at the end.
+std::string NextToken(const char* text, size_t& at) {
+  for (;;) {
+    while (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r') ++at;
+    if (text[at] == '/' && text[at + 1] == '/') {
+      while (text[at] && text[at] != '\n') ++at;
+    } else if (text[at] == '/' && text[at + 1] == '*') {
+      const char* end = std::strstr(text + at + 2, "*/");
+      at = end ? size_t(end - text) + 2 : std::strlen(text);
+    } else {
+      break;
+    }
+  }
+  const size_t start = at;
+  if (!text[at]) return "";
+  if (IsIdentifierPart(text[at])) {
+    while (IsIdentifierPart(text[at])) ++at;
+  } else {
+    ++at;
+  }
+  return std::string(text + start, at - start);
+}
+
+// How many floats a track sends to a uniform of this GLSL type: 1 to 4, or
+// 0 for a type no track can drive.
+int ComponentsOfType(const std::string& type) {
+  const char* types[] = {"float", "vec2", "vec3", "vec4"};
+  for (int n = 0; n < 4; ++n) {
+    if (type == types[n]) return n + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddUniformDeclarations(const char* text, UniformDeclarations& declared) {
+  size_t at = 0;
+  for (std::string token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) {
+    if (token != "uniform") continue;
+    const std::string type = NextToken(text, at);
+    const std::string name = NextToken(text, at);
+    const std::string after = NextToken(text, at);
+    if (type.empty() || !IsIdentifierStart(type[0]) || name.empty() || !IsIdentifierStart(name[0])) continue;
+    if (after == ";" || after == "=" || after == "[" || after == ",") {
+      declared.emplace(name, DeclaredUniform{type, ComponentsOfType(type)});
+    }
+  }
+}
+
+UniformDeclarations DeclaredByPassList(int32_t passList) {
+  const ListEntries entries = EntriesOf(passList);
+  std::set<int32_t> fragments;
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const ProgramRecipe& recipe = ProgramRecipes[Passes[PassOfEntry(e)].program];
+    fragments.insert(SourceRecipe + recipe.first, SourceRecipe + recipe.first + recipe.count);
+  }
+  UniformDeclarations declared;
+  for (int32_t fragment : fragments) AddUniformDeclarations(StringTable[fragment], declared);
+  return declared;
+}

@@ -1,0 +1,22 @@
+// The uniforms that GLSL source declares, found by reading its text: every
+// "uniform TYPE NAME" outside comments, with how many floats a track sends
+// it. No compiler is asked, so the build's tools and a timeline file's
+// reader can know what the programs of a pass list take.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct DeclaredUniform {
+  std::string type;    // as written: "float", "vec3", "sampler2D", ...
+  int components = 0;  // 1 to 4 for float and vec2 to vec4; 0 for a type no track can drive
+};
+using UniformDeclarations = std::map<std::string, DeclaredUniform>;
+
+// Every "uniform TYPE NAME" of a fragment text, the first declaration of a
+// name winning.
+void AddUniformDeclarations(const char* text, UniformDeclarations& declared);
+
+// The uniforms that the programs of the pass list starting at `passList`
+// declare, each fragment read once.
+UniformDeclarations DeclaredByPassList(int32_t passList);
