@@ -2,11 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "data/graph_names.h"
 #include "data/render_graph.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
+
+namespace {
+
+// The fractions of a Hermite segment, between 0 and 1, where it turns: the
+// roots of the derivative of y0 + m0 u + a u^2 + c u^3, with d the
+// segment's rise, a = 3d - 2 m0 - m1 and c = m0 + m1 - 2d (see
+// EvaluateCurve).
+std::vector<float> SegmentTurns(float d, float m0, float m1) {
+  const double a = 3.0 * d - 2.0 * m0 - m1, c = double(m0) + m1 - 2.0 * d;
+  std::vector<double> roots;
+  if (c == 0) {
+    if (a != 0) roots.push_back(-m0 / (2 * a));
+  } else {
+    const double discriminant = 4 * a * a - 12 * c * m0;
+    if (discriminant >= 0) {
+      roots.push_back((-2 * a + std::sqrt(discriminant)) / (6 * c));
+      roots.push_back((-2 * a - std::sqrt(discriminant)) / (6 * c));
+    }
+  }
+  std::vector<float> turns;
+  for (double u : roots) {
+    if (u > 0 && u < 1) turns.push_back(float(u));
+  }
+  return turns;
+}
+
+}  // namespace
 
 TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int32_t component, int samples) {
   TrackPlot plot;
@@ -25,6 +53,16 @@ TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int3
     plot.beats.push_back(key.beat);
     const float after = std::nextafter(key.beat, length + 1);
     if (after <= length) plot.beats.push_back(after);
+  }
+  // Where a Hermite segment turns between its keys, so that the plot and its
+  // range reach the curve's peaks, not only the samples beside them.
+  for (size_t k = 0; k + 1 < plot.keys.size(); ++k) {
+    const PlotKey &from = plot.keys[k], &to = plot.keys[k + 1];
+    if (from.step) continue;
+    for (float u : SegmentTurns(to.value - from.value, from.m0, from.m1)) {
+      const float beat = from.beat + u * (to.beat - from.beat);
+      if (beat >= 0 && beat <= length) plot.beats.push_back(beat);
+    }
   }
   std::sort(plot.beats.begin(), plot.beats.end());
   plot.beats.erase(std::unique(plot.beats.begin(), plot.beats.end()), plot.beats.end());

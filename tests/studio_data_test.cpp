@@ -158,9 +158,16 @@ TEST(TrackPlot, EveryProductionCurveSpansItsSceneWithItsKeysInside) {
         }
         EXPECT_EQ(plot.beats.front(), 0.0f);
         EXPECT_EQ(plot.beats.back(), length);
-        for (size_t i = 0; i < plot.values.size(); ++i) {
-          EXPECT_GE(plot.values[i], plot.low);
-          EXPECT_LE(plot.values[i], plot.high);
+        // The axis holds the curve as the engine evaluates it anywhere in
+        // the scene, between the plot's samples too (to a millionth of its
+        // range: the peak's own beat rounds).
+        const KeyCurveRef curve = TrackCurve(SceneTrack(timeline, scene, track), c);
+        const float slack = 1e-6f * (plot.high - plot.low);
+        for (int i = 0; i <= 4096; ++i) {
+          const float beat = length * float(i) / 4096;
+          const float value = EvaluateCurve(timeline.keyPool, curve.offset, curve.count, beat);
+          EXPECT_GE(value, plot.low - slack) << "at beat " << beat;
+          EXPECT_LE(value, plot.high + slack) << "at beat " << beat;
         }
       }
     }
