@@ -145,8 +145,7 @@ bool ListDrawsWith(int32_t list, int program);
 // lies in [lowest, highest], every lookup of the pass stays between the
 // outermost texel centres, where the two give the same values and edge
 // clamping filters faster. The lens pass's taps do so for an aberration
-// radius from 0 to 7, also where the grading draws the lens pass (the
-// plan's takesIn), reading the lens's input on the same unit.
+// radius from 0 to 7.
 struct EdgeClampedInput {
   int32_t pass;
   int32_t unit;

@@ -33,10 +33,7 @@ extern const FragmentFile FragmentFiles[FragmentCount];
 // String-table indices of fragments the host looks for in recipes.
 enum FragmentIndex : int32_t {
   BlurFragment = 11,
-  CopyFragment = 16,
   DofLibraryFragment = 18,
-  LensEffectsFragment = 23,
-  GradeFragment = 24,
 };
 
 constexpr int ProgramCount = 22;

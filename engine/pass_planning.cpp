@@ -1,13 +1,10 @@
 #include "engine/pass_planning.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/program_assembly.h"
 #include "graph/pass_plan.h"
 #include "graph/render_state.h"
-#include "graph/render_targets.h"
 
 namespace {
 
@@ -90,128 +87,6 @@ GLuint MakeZeroTexture() {
   return texture;
 }
 
-// The run's entries left out, and those after it up to its end reading its
-// input in place of its output, unless one of them draws over that input.
-void PlanDepthOfFieldOut(RenderState& state, const DepthOfFieldRun& run) {
-  if (run.first < 0 || run.feeder < 0) return;  // nothing makes the clamp
-  const int inputTarget = TargetOfTexture(run.input);
-  for (int32_t e = run.last + 1; e < run.end; ++e)
-    if (inputTarget == 0 || Passes[PassOfEntry(e)].target == inputTarget) return;
-  for (int32_t e = run.first; e <= run.last; ++e) state.plan[e].leftOut = true;
-  // The entry that draws over the output may still read it first.
-  for (int32_t e = run.last + 1; e < run.end + (run.redrawn ? 1 : 0); ++e) {
-    state.plan[e].swapFrom = run.output;
-    state.plan[e].swapTo = run.input;
-  }
-}
-
-// Whether the grading, given the lens's colour, reads no image of its own
-// (it takes the lens's place only then): built with a lens that reads
-// nothing, it has no sampler left active.
-bool GradingReadsOnlyTheLens(int lens, int grading, const char* const* strings) {
-  std::vector<const char*> probeStrings(strings, strings + StringCount);
-  probeStrings[MainFragment(lens)] =
-      "#version 410\nvec3 LensColour(vec2 uv) { return vec3(uv, 0.0); }\n";
-  const GLuint probe = StartLensIntoGrading(lens, grading, probeStrings.data());
-  GLint linked = GL_FALSE, uniforms = 0;
-  glGetProgramiv(probe, GL_LINK_STATUS, &linked);
-  if (linked == GL_TRUE) glGetProgramiv(probe, GL_ACTIVE_UNIFORMS, &uniforms);
-  bool readsImage = false;
-  for (GLint u = 0; u < uniforms && !readsImage; ++u) {
-    GLchar name[64] = {};
-    GLint size = 0;
-    GLenum type = 0;
-    glGetActiveUniform(probe, GLuint(u), sizeof name, nullptr, &size, &type, name);
-    readsImage = std::string(name).rfind("uImages", 0) == 0;
-  }
-  glDeleteProgram(probe);
-  return linked == GL_TRUE && !readsImage;
-}
-
-// Every list whose lens pass and grading can be drawn as one is drawn so,
-// by one program made for all of them. Where the lists name different
-// programs, the grading reads its image elsewhere than at its pixel, or that
-// program does not build, each pass draws on its own.
-void PlanLensIntoGrading(RenderState& state, const char* const* strings) {
-  if (state.TakingInProgram != 0) glDeleteProgram(state.TakingInProgram);
-  state.TakingInProgram = 0;
-  state.Interfaces[ProgramCount] = ProgramInterface();
-  int lensProgram = -1, gradingProgram = -1;
-  std::vector<LensIntoGrading> pairs;
-  for (const PassList& list : PassLists) {
-    const LensIntoGrading pair = FindLensIntoGrading(list.start);
-    if (pair.lens < 0) continue;
-    const int lens = Passes[PassOfEntry(pair.lens)].program, grading = Passes[PassOfEntry(pair.grading)].program;
-    if (!pairs.empty() && (lens != lensProgram || grading != gradingProgram)) return;
-    lensProgram = lens;
-    gradingProgram = grading;
-    pairs.push_back(pair);
-  }
-  if (pairs.empty() || !GradingReadsOnlyTheLens(lensProgram, gradingProgram, strings)) return;
-  const GLuint program = StartLensIntoGrading(lensProgram, gradingProgram, strings);
-  if (!ProgramLinked(program)) {
-    glDeleteProgram(program);
-    return;
-  }
-  state.TakingInProgram = program;
-  for (const LensIntoGrading& pair : pairs) {
-    PlannedEntry& lens = state.plan[pair.lens];
-    PlannedEntry& grading = state.plan[pair.grading];
-    // The lens pass's input as the plan already has it read.
-    int input = PassInputLists[PassOfEntry(pair.lens)].textures[0];
-    if (input == lens.swapFrom) input = lens.swapTo;
-    lens.leftOut = true;
-    grading.takesIn = pair.grading - pair.lens;
-    grading.swapFrom = PassInputLists[PassOfEntry(pair.grading)].textures[0];
-    grading.swapTo = input;
-  }
-}
-
-// What an entry that reads texture `read` reads once the images of
-// textures a and b have changed places.
-int Exchanged(int read, int a, int b) { return read == a ? b : read == b ? a : read; }
-
-// The list's copy left out, its reader reading the copy's source and drawing
-// into the copy's target, and the entries drawn after it reading the two
-// images where they now are. Not done when one of those entries draws into
-// either target, or would read more than its one swap can move.
-void PlanCopyOut(RenderState& state, const CopyBeforeReader& pair, int32_t list) {
-  if (pair.copy < 0) return;
-  PlannedEntry& reader = state.plan[pair.reader];
-  if (state.plan[pair.copy].leftOut || reader.leftOut || reader.swapFrom >= 0 || reader.takesIn >= 0 ||
-      reader.drawInto >= 0)
-    return;
-  const int from = TargetOfTexture(pair.source), into = TargetOfTexture(pair.copied);
-  const int32_t end = EntriesOf(list).end;
-  std::vector<std::pair<int32_t, PlannedEntry>> later;
-  for (int32_t e = pair.reader + 1; e < end; ++e) {
-    PlannedEntry entry = state.plan[e];
-    const int pass = PassOfEntry(e);
-    if (entry.leftOut) continue;
-    const int drawn = DrawnTarget(pass, entry);
-    if (drawn == from || drawn == into) return;
-    int swapFrom = -1, swapTo = -1;
-    const PassInputs& inputs = PassInputLists[pass];
-    for (int i = 0; i < inputs.count; ++i) {
-      const int texture = inputs.textures[i];
-      if (i == entry.zeroInputUnit) continue;
-      const int read = Exchanged(texture == entry.swapFrom ? entry.swapTo : texture, pair.source, pair.copied);
-      if (read == texture) continue;
-      if (swapFrom >= 0 && (swapFrom != texture || swapTo != read)) return;
-      swapFrom = texture;
-      swapTo = read;
-    }
-    entry.swapFrom = swapFrom;
-    entry.swapTo = swapTo;
-    later.push_back({e, entry});
-  }
-  state.plan[pair.copy].leftOut = true;
-  reader.swapFrom = pair.copied;
-  reader.swapTo = pair.source;
-  reader.drawInto = into;
-  for (const auto& [e, entry] : later) state.plan[e] = entry;
-}
-
 }  // namespace
 
 bool WorldNeverReflects(int program, const char* const* strings) {
@@ -256,11 +131,6 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   }
 
   for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
-  if (DofFocusFixed()) {
-    for (const PassList& list : PassLists) PlanDepthOfFieldOut(state, FindDepthOfField(list.start));
-  }
-  PlanLensIntoGrading(state, strings);
-  for (const PassList& list : PassLists) PlanCopyOut(state, FindCopyBeforeReader(list.start), list.start);
   for (const PassList& list : PassLists) {
     const ReflectionChain chain = FindReflectionChain(list.start);
     if (chain.gbuffer < 0) continue;
@@ -282,7 +152,8 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
-  // The program bound before may have been the plan's own, deleted above.
+  // The program bound before may have been deleted while bound (an undone
+  // rebuild), and then went when a probe took its place.
   glUseProgram(glIsProgram(GLuint(program)) ? GLuint(program) : 0);
   glBindTexture(GL_TEXTURE_2D, GLuint(texture));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

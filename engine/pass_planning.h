@@ -4,9 +4,7 @@
 // compiler shows that every material of the world its G-buffer pass draws
 // has reflectivity and blur 0, and scissored only to the block its
 // composite reads (from the world's REFL_FACTOR) and the reach of its blurs
-// (from the largest blur the compiler shows any material can give). A lens
-// pass and the grading after it are drawn by one program built here from
-// both recipes, when it builds.
+// (from the largest blur the compiler shows any material can give).
 #pragma once
 
 struct RenderState;
@@ -14,8 +12,7 @@ struct RenderState;
 // Plans every pass list of `state` anew from the recipes' fragments in
 // `strings` (indexed like StringTable). Needs a current context; leaves
 // the framebuffer, viewport and program bound as it found them. The first
-// call makes the state's zero texture and its clamp-to-edge sampler; each
-// call replaces the state's TakingInProgram.
+// call makes the state's zero texture and its clamp-to-edge sampler.
 void PlanPassLists(RenderState& state, const char* const* strings);
 
 // True when recipe `program` is a world whose every material has

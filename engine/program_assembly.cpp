@@ -7,7 +7,6 @@
 
 #include "data/graph_names.h"
 #include "engine/glsl_dialect.h"
-#include "graph/pass_plan.h"
 #include "graph/render_targets.h"
 
 namespace {
@@ -22,6 +21,13 @@ GLuint StartProgram(const std::vector<std::string>& fragments, unsigned clampedU
 bool Named(const char* name) {
   for (int i = 0; i < StringCount; ++i)
     if (std::strcmp(StringTable[i], name) == 0) return true;
+  return false;
+}
+
+bool RecipeUses(int program, int32_t fragment) {
+  const ProgramRecipe& recipe = ProgramRecipes[program];
+  for (int i = 0; i < recipe.count; ++i)
+    if (SourceRecipe[recipe.first + i] == fragment) return true;
   return false;
 }
 
@@ -40,21 +46,8 @@ bool DofFocusFixed() {
 
 namespace {
 
-// Whether `program` draws, in some pass list, the image that the list's
-// depth of field then reads: with the focus fixed, that program clamps its
-// colour as the depth of field would, and the pass plan leaves the depth of
-// field out.
-bool FeedsDepthOfField(int program) {
-  for (const PassList& list : PassLists) {
-    const DepthOfFieldRun run = FindDepthOfField(list.start);
-    if (run.feeder >= 0 && Passes[PassOfEntry(run.feeder)].program == program) return true;
-  }
-  return false;
-}
-
 std::string RecipeSettings(int program) {
-  const bool dof = RecipeUses(program, DofLibraryFragment) || FeedsDepthOfField(program);
-  return dof && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
+  return RecipeUses(program, DofLibraryFragment) && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
 }
 
 // Splits the first piece after its #version line, which must stay first,
@@ -90,20 +83,6 @@ std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
   std::vector<RecipePiece> pieces = FragmentPieces(program, strings);
   InsertSettings(pieces, RecipeSettings(program));
   return pieces;
-}
-
-std::vector<RecipePiece> LensIntoGradingPieces(int lens, int grading, const char* const* strings) {
-  std::vector<RecipePiece> pieces = FragmentPieces(grading, strings);
-  InsertSettings(pieces, RecipeSettings(grading) + "#define LENS_IN_GRADING\n");
-  const int32_t fragment = MainFragment(lens);
-  const std::string text = strings[fragment];
-  pieces.insert(pieces.end() - 1, {text.substr(text.find('\n') + 1), fragment, 2});
-  return pieces;
-}
-
-GLuint StartLensIntoGrading(int lens, int grading, const char* const* strings) {
-  return StartProgram(Texts(LensIntoGradingPieces(lens, grading, strings)),
-                      NonRepeatingInputUnits(lens) | NonRepeatingInputUnits(grading));
 }
 
 std::vector<std::string> RecipeSources(int program, const char* const* strings) {

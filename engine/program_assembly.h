@@ -25,13 +25,6 @@ struct RecipePiece {
 std::vector<RecipePiece> RecipePieces(int program, const char* const* strings);
 std::vector<std::string> RecipeSources(int program, const char* const* strings);
 std::vector<std::string> RecipeSources(int program);
-// The one program that draws a lens pass and the grading after it (see
-// LensIntoGrading in graph/pass_plan.h): recipe `grading` with
-// LENS_IN_GRADING defined and the text of recipe `lens` (one fragment), its
-// #version line dropped, placed before the grading's main.
-std::vector<RecipePiece> LensIntoGradingPieces(int lens, int grading, const char* const* strings);
-GLuint StartLensIntoGrading(int lens, int grading, const char* const* strings);
-
 // Starts compiling recipe `program` from `strings`, in this build's dialect,
 // and returns at once where the driver compiles in the background.
 GLuint StartRecipe(int program, const char* const* strings);
@@ -55,8 +48,7 @@ GLuint CompileRecipe(int program);
 void FinishProgram(GLuint program, const char* what);
 // True when the depth of field's focus settings can never be sent (the
 // string table has none of their names): its passes then only copy their
-// image, colour clamped at 0, and are compiled so (DOF_FOCUS_FIXED), as is
-// the program whose image they read, which makes that clamp itself.
+// image, colour clamped at 0, and are compiled so (DOF_FOCUS_FIXED).
 bool DofFocusFixed();
 // "program 13 (GradeMain)", as messages name recipe `program`.
 std::string ProgramName(int program);

@@ -159,9 +159,6 @@ void SendEntry(ProgramValues& values, const Moment& at, int pass, int target, bo
   send(UniformNamed(values, values.sent[SentFrustum], SentNames[SentFrustum]), GL_FLOAT_MAT4, state.FrustumMatrix);
 }
 
-// The program slot an entry draws with (see CarriedValue).
-int SlotOf(int pass, const PlannedEntry& planned) { return planned.takesIn >= 0 ? ProgramCount : Passes[pass].program; }
-
 // The entries of a scene's list that a normal frame sends uniforms to, in
 // order: all but those left out and those into render-once targets.
 template <typename Visit>
@@ -169,10 +166,9 @@ void ForEachSentEntry(const RenderState& state, int32_t scene, Visit visit) {
   const ListEntries entries = EntriesOf(state.timeline->scenePassLists[scene]);
   for (int32_t e = entries.first; e < entries.end; ++e) {
     const int pass = PassOfEntry(e);
-    const PlannedEntry& planned = state.plan[e];
-    const int target = DrawnTarget(pass, planned);
-    if (planned.leftOut || (target != 0 && RenderTargets[target].isStatic)) continue;
-    visit(pass, planned, target);
+    const int target = Passes[pass].target;
+    if (state.plan[e].leftOut || (target != 0 && RenderTargets[target].isStatic)) continue;
+    visit(pass, target);
   }
 }
 
@@ -181,20 +177,20 @@ void ForEachSentEntry(const RenderState& state, int32_t scene, Visit visit) {
 // writes. Later entries of the program find their own writes, or an
 // earlier entry's of the same frame.
 void AddCarried(RenderState& state, std::vector<ProgramValues>& programs, int32_t scene) {
-  bool seen[ProgramCount + 1] = {};
+  bool seen[ProgramCount] = {};
   std::vector<int> written;
   const Moment at{state, scene, 0, 0};
-  ForEachSentEntry(state, scene, [&](int pass, const PlannedEntry& planned, int target) {
-    const int slot = SlotOf(pass, planned);
-    if (seen[slot]) return;
-    seen[slot] = true;
-    ProgramValues& values = programs[size_t(slot)];
+  ForEachSentEntry(state, scene, [&](int pass, int target) {
+    const int program = Passes[pass].program;
+    if (seen[program]) return;
+    seen[program] = true;
+    ProgramValues& values = programs[size_t(program)];
     written.clear();
     SendEntry(values, at, pass, target, false, written);
     for (size_t u = 0; u < values.uniforms.size(); ++u) {
       if (std::find(written.begin(), written.end(), int(u)) != written.end()) continue;
       const Uniform& uniform = values.uniforms[u];
-      state.carried.push_back({slot, uniform.location, uniform.type, int32_t(state.carriedFloats.size())});
+      state.carried.push_back({program, uniform.location, uniform.type, int32_t(state.carriedFloats.size())});
       state.carriedFloats.insert(state.carriedFloats.end(), uniform.values,
                                  uniform.values + ComponentsOf(uniform.type));
     }
@@ -206,7 +202,7 @@ bool SameCarried(const RenderState& state, int32_t a, int32_t b, int32_t count) 
   for (int32_t i = 0; i < count; ++i) {
     const CarriedValue& x = state.carried[size_t(a + i)];
     const CarriedValue& y = state.carried[size_t(b + i)];
-    if (x.slot != y.slot || x.location != y.location || x.type != y.type ||
+    if (x.program != y.program || x.location != y.location || x.type != y.type ||
         std::memcmp(&state.carriedFloats[size_t(x.first)], &state.carriedFloats[size_t(y.first)],
                     sizeof(float) * size_t(ComponentsOf(x.type))) != 0) {
       return false;
@@ -224,11 +220,11 @@ void WorkOutFrameStartUnits(RenderState& state) {
   for (int32_t e = entries.first; e < entries.end; ++e) {
     const int pass = PassOfEntry(e);
     const PlannedEntry& planned = state.plan[e];
-    const int target = DrawnTarget(pass, planned);
+    const int target = Passes[pass].target;
     if (target == 0 || planned.leftOut) continue;
     const PassInputs& inputs = PassInputLists[pass];
     for (int i = 0; i < inputs.count; ++i) {
-      const int input = inputs.textures[i] == planned.swapFrom ? planned.swapTo : inputs.textures[i];
+      const int input = inputs.textures[i];
       const TargetExtent size = TargetSize(TargetOfTexture(input), state.ScreenWidth, state.ScreenHeight);
       const bool noPixel = size.width == 0 || size.height == 0;
       state.FrameStartUnits[i] = i == planned.zeroInputUnit || noPixel ? UnitHoldsZero : input;
@@ -259,7 +255,6 @@ void WorkOutSceneStarts(RenderState& state) {
 
   std::vector<ProgramValues> programs;
   for (int k = 0; k < ProgramCount; ++k) programs.push_back(ValuesAtLink(state.Programs[k]));
-  programs.push_back(ValuesAtLink(state.TakingInProgram));
 
   // The tracks as the first scene begins: as the precalc frame leaves them,
   // which evaluates the first scene at beat 0. The state's own tracks and
@@ -297,9 +292,9 @@ void WorkOutSceneStarts(RenderState& state) {
     const SceneAt shown = FindScene(timeline, last.beat);
     EvaluateTracks(timeline, shown.scene, shown.localBeat, state.tracks);
     const Moment at{state, shown.scene, last.seconds, last.beat};
-    ForEachSentEntry(state, shown.scene, [&](int pass, const PlannedEntry& planned, int target) {
+    ForEachSentEntry(state, shown.scene, [&](int pass, int target) {
       written.clear();
-      SendEntry(programs[size_t(SlotOf(pass, planned))], at, pass, target, true, written);
+      SendEntry(programs[size_t(Passes[pass].program)], at, pass, target, true, written);
     });
   }
   state.tracks = keptTracks;

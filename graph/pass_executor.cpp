@@ -37,15 +37,12 @@ void UploadVector(GLint location, int components, const float* values) {
 
 const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uV", "uFrustum"};
 
-// What is known of the program that the entry draws with, emptied when its
-// slot holds a new program: the recipe of its pass, or the plan's program
-// when the entry takes another in.
-ProgramInterface& InterfaceOf(RenderState& state, int pass, const PlannedEntry& planned) {
-  const bool takingIn = planned.takesIn >= 0;
-  ProgramInterface& known = state.Interfaces[takingIn ? ProgramCount : Passes[pass].program];
-  const GLuint program = takingIn ? state.TakingInProgram : state.Programs[Passes[pass].program];
-  if (known.program != program) {
-    known.program = program;
+// What is known of the program in slot `k`, emptied when the slot holds a
+// new program.
+ProgramInterface& InterfaceOf(RenderState& state, int k) {
+  ProgramInterface& known = state.Interfaces[k];
+  if (known.program != state.Programs[k]) {
+    known.program = state.Programs[k];
     std::fill(std::begin(known.fixed), std::end(known.fixed), UnknownLocation);
     std::fill(std::begin(known.images), std::end(known.images), UnknownLocation);
     std::fill(std::begin(known.named), std::end(known.named), UnknownLocation);
@@ -120,7 +117,7 @@ void BeginSceneFrame(RenderState& state, int32_t scene) {
   std::copy(std::begin(start.view), std::end(start.view), state.tracks.ViewMatrix);
   for (int32_t i = 0; i < start.carriedCount; ++i) {
     const CarriedValue& value = state.carried[size_t(start.firstCarried + i)];
-    glUseProgram(value.slot == ProgramCount ? state.TakingInProgram : state.Programs[value.slot]);
+    glUseProgram(state.Programs[value.program]);
     const float* floats = state.carriedFloats.data() + value.first;
     switch (value.type) {
       case GL_FLOAT: glUniform1fv(value.location, 1, floats); break;
@@ -136,12 +133,11 @@ void BeginSceneFrame(RenderState& state, int32_t scene) {
 
 // The unit that `pass` may read through the state's clamp-to-edge sampler
 // now, by the value its program holds of the bounding uniform; -1 for none.
-// An entry that takes a pass in reads that pass's input on the same unit.
 // Where the targets already clamp to the edge (WebGL2) there is no gain.
-int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass, int takenIn) {
+int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass) {
   if (state.EdgeSampler == 0 || NonRepeatingWrap == GL_CLAMP_TO_EDGE) return -1;
   for (const EdgeClampedInput& input : EdgeClampedInputs) {
-    if (input.pass != pass && input.pass != takenIn) continue;
+    if (input.pass != pass) continue;
     const GLint location = Named(known, input.bound);
     if (location < 0) return -1;
     GLfloat value = 0;
@@ -172,7 +168,7 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
     // The zero texture stands in where the plan says so, and for a texture
     // without a pixel, of which only the colour is ever read (the bloom
     // composite's smallest levels at the smallest sizes): the same zeros.
-    const int input = inputs.textures[i] == planned.swapFrom ? planned.swapTo : inputs.textures[i];
+    const int input = inputs.textures[i];
     const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, input);
     BindUnit(state, i, zero ? state.ZeroTexture : state.Textures[input]);
     glUniform1i(Image(locations, i), i);
@@ -218,10 +214,10 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   for (int32_t e = entries.first; e < entries.end; ++e) {
     const int pass = PassOfEntry(e);
     const PlannedEntry& planned = state.plan[e];
-    const int target = DrawnTarget(pass, planned);
+    const int target = Passes[pass].target;
     if (SkipPass(target, mode) || planned.leftOut) continue;
 
-    ProgramInterface& known = InterfaceOf(state, pass, planned);
+    ProgramInterface& known = InterfaceOf(state, Passes[pass].program);
     glUseProgram(known.program);
     const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
@@ -232,8 +228,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     // has no storage: its framebuffer is incomplete and a draw into it would
     // only raise a GL error. Its uniforms are still sent, as always.
     if (size.width == 0 || size.height == 0) continue;
-    const int takenIn = planned.takesIn >= 0 ? PassOfEntry(e - planned.takesIn) : -1;
-    const int edgeClamped = EdgeClampedUnit(state, known, pass, takenIn);
+    const int edgeClamped = EdgeClampedUnit(state, known, pass);
     if (edgeClamped >= 0) glBindSampler(GLuint(edgeClamped), state.EdgeSampler);
     if (profiler) BeginProfiledPass(*profiler, pass);
     if (planned.scissorDivisor > 0) {

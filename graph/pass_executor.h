@@ -19,8 +19,7 @@
 // frames skip the passes into render-once targets.
 //
 // Entries the state's plan leaves out are not drawn and send nothing; an
-// input the plan swaps for another is bound as that other; an input the plan
-// reads as zero, and a texture too small to hold a pixel at
+// input the plan reads as zero, and a texture too small to hold a pixel at
 // this size, are bound to the state's zero texture. An entry the plan
 // scissors draws only the rectangle ScissorSide gives. An input of
 // EdgeClampedInputs is read through the state's clamp-to-edge sampler while

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "data/string_table.h"
-#include "graph/render_targets.h"
 
 namespace {
 
@@ -21,100 +20,7 @@ int UnitOf(int pass, int texture) {
   return -1;
 }
 
-bool IsDepthOfFieldPass(int pass) { return RecipeUses(Passes[pass].program, DofLibraryFragment); }
-
-// The last fragment of the recipe that `pass` draws with.
-int32_t PassMain(int pass) { return MainFragment(Passes[pass].program); }
-
 }  // namespace
-
-bool RecipeUses(int program, int32_t fragment) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
-  for (int i = 0; i < recipe.count; ++i)
-    if (SourceRecipe[recipe.first + i] == fragment) return true;
-  return false;
-}
-
-int32_t MainFragment(int program) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
-  return SourceRecipe[recipe.first + recipe.count - 1];
-}
-
-int DrawnTarget(int pass, const PlannedEntry& entry) {
-  return entry.drawInto >= 0 ? entry.drawInto : Passes[pass].target;
-}
-
-CopyBeforeReader FindCopyBeforeReader(int32_t list) {
-  const ListEntries entries = EntriesOf(list);
-  for (int32_t e = entries.first + 1; e < entries.end; ++e) {
-    const int copy = PassOfEntry(e - 1), reader = PassOfEntry(e);
-    if (PassMain(copy) != CopyFragment || PassInputLists[copy].count != 1) continue;
-    const int source = PassInputLists[copy].textures[0];
-    const int from = TargetOfTexture(source), into = Passes[copy].target;
-    if (from == 0 || into == 0 || source != TextureIndex(from, 0)) return {};
-    const RenderTarget &a = RenderTargets[from], &b = RenderTargets[into];
-    if (a.width != b.width || a.height != b.height || a.divisor != b.divisor || a.isStatic || b.isStatic ||
-        b.attachments < a.attachments)
-      return {};
-    const int copied = TextureIndex(into, 0);
-    if (Passes[reader].target != from || PassInputLists[reader].count != 1 ||
-        PassInputLists[reader].textures[0] != copied)
-      return {};
-    return {e - 1, e, source, copied};
-  }
-  return {};
-}
-
-LensIntoGrading FindLensIntoGrading(int32_t list) {
-  const ListEntries entries = EntriesOf(list);
-  for (int32_t e = entries.first + 1; e < entries.end; ++e) {
-    const int lens = PassOfEntry(e - 1), grading = PassOfEntry(e);
-    if (PassMain(grading) != GradeFragment || ProgramRecipes[Passes[lens].program].count != 1 ||
-        PassMain(lens) != LensEffectsFragment)
-      continue;
-    const int target = Passes[lens].target;
-    const RenderTarget& drawn = RenderTargets[target];
-    const int image = TextureIndex(target, 0);
-    if (target == 0 || drawn.width != 0 || drawn.divisor != 1 || drawn.isStatic) return {};
-    if (Passes[grading].target != 0 || PassInputLists[lens].count != 1 || PassInputLists[grading].count != 1 ||
-        PassInputLists[grading].textures[0] != image)
-      return {};
-    for (int32_t later = e + 1; later < entries.end; ++later)
-      if (Reads(PassOfEntry(later), image)) return {};
-    return {e - 1, e};
-  }
-  return {};
-}
-
-DepthOfFieldRun FindDepthOfField(int32_t list) {
-  DepthOfFieldRun run;
-  const ListEntries entries = EntriesOf(list);
-  for (int32_t e = entries.first; e < entries.end; ++e) {
-    const int pass = PassOfEntry(e);
-    if (!IsDepthOfFieldPass(pass)) {
-      if (run.first >= 0) break;
-      continue;
-    }
-    if (PassInputLists[pass].count != 1 || Passes[pass].target == 0) return DepthOfFieldRun();
-    if (run.first < 0) {
-      run.first = e;
-      run.input = PassInputLists[pass].textures[0];
-    }
-    run.last = e;
-  }
-  if (run.first < 0) return run;
-  const int inputTarget = TargetOfTexture(run.input);
-  for (int32_t e = run.first - 1; e >= entries.first && run.feeder < 0 && inputTarget != 0; --e)
-    if (Passes[PassOfEntry(e)].target == inputTarget) run.feeder = e;
-  const int outputTarget = Passes[PassOfEntry(run.last)].target;
-  run.output = TextureIndex(outputTarget, 0);
-  run.end = entries.end;
-  for (int32_t e = run.last + 1; e < entries.end && !run.redrawn; ++e) {
-    run.redrawn = Passes[PassOfEntry(e)].target == outputTarget;
-    if (run.redrawn) run.end = e;
-  }
-  return run;
-}
 
 ReflectionChain FindReflectionChain(int32_t list) {
   ReflectionChain chain;
@@ -156,12 +62,6 @@ bool PlanDependsOn(int program) {
     if (chain.gbuffer < 0) continue;
     if (Passes[PassOfEntry(chain.gbuffer)].program == program) return true;
     if (Passes[PassOfEntry(chain.composite)].program == program) return true;
-  }
-  for (const PassList& list : PassLists) {
-    const LensIntoGrading pair = FindLensIntoGrading(list.start);
-    if (pair.lens < 0) continue;
-    if (Passes[PassOfEntry(pair.lens)].program == program) return true;
-    if (Passes[PassOfEntry(pair.grading)].program == program) return true;
   }
   return false;
 }

@@ -33,7 +33,7 @@ struct ProgramInterface {
 // Worked out at loading (engine/scene_starts.h) and sent as each frame of
 // the scene begins.
 struct CarriedValue {
-  int32_t slot;      // the program: an index of Programs, or ProgramCount for TakingInProgram
+  int32_t program;   // an index of Programs
   GLint location;
   GLenum type;       // a float, vector or matrix type, or an integer or sampler type
   int32_t first;     // its components in carriedFloats; an integer's value as a float
@@ -60,11 +60,7 @@ struct RenderState {
   GLuint ScreenFramebuffer = 0;
 
   GLuint Programs[ProgramCount] = {};
-  // The plan's own program, which draws a list's lens pass and its grading
-  // at once (see LensIntoGrading in pass_plan.h); 0 when the plan has none.
-  // Its interface is the last of Interfaces.
-  GLuint TakingInProgram = 0;
-  ProgramInterface Interfaces[ProgramCount + 1] = {};
+  ProgramInterface Interfaces[ProgramCount] = {};
   GLuint Framebuffers[TargetCount] = {};
   GLuint Textures[TextureCount] = {};
   // When not 0, bound in place of a target's own texture on the units a

@@ -340,11 +340,7 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
       ImGui::ProgressBar(share, ImVec2(barWidth, 0), label);
     }
     ImGui::TableNextColumn();
-    if (row.takesIn >= 0) {
-      ImGui::Text("%s, with %d %s", Passes[row.pass].name, row.takesIn, Passes[row.takesIn].name);
-    } else {
-      ImGui::TextUnformatted(Passes[row.pass].name);
-    }
+    ImGui::TextUnformatted(Passes[row.pass].name);
     ImGui::TableNextColumn();
     ImGui::Text("%d %s", row.program, row.programName.c_str());
     ImGui::TableNextColumn();

@@ -103,10 +103,6 @@ std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int
     table.back().leftOut = planned.leftOut;
     table.back().drawn = table.back().drawn && !planned.leftOut;
     table.back().zeroInput = planned.zeroInputUnit;
-    table.back().target = DrawnTarget(pass, planned);
-    if (planned.takesIn >= 0) table.back().takesIn = PassOfEntry(e - planned.takesIn);
-    for (int& texture : table.back().inputs)
-      if (texture == planned.swapFrom) texture = planned.swapTo;
   }
   return table;
 }

@@ -48,12 +48,11 @@ struct PassRow {
   int program;
   std::string programName;  // ProgramLabel
   int target;
-  std::vector<int> inputs;  // textures, unit by unit, as the plan has them read
+  std::vector<int> inputs;  // textures, unit by unit
   bool drawn;               // a frame at this render size draws it (the executor's rule)
   bool post;                // post-processing (IsPostPass)
   bool leftOut = false;     // the plan leaves it out: what it would draw is zero (drawn is then false)
   int zeroInput = -1;       // the unit the plan reads as zero
-  int takesIn = -1;         // the pass, left out, whose work this one does too
 };
 // `plan`, when given, is the render state's (indexed by entry, see EntriesOf).
 std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,

@@ -1,15 +1,14 @@
 // The pass plan: each pass list's reflection chain as the graph lays it out;
 // which worlds the driver's compiler shows never reflect (World B today, and
 // no longer once one of its materials reflects or blurs); World A's chain
-// scissored to what its composite reads; the depth of field's copies left
-// out; World A's copy left out; the lens pass drawn by the grading; frames
-// drawn as planned are the frames drawn in full, to the byte; and a reload
-// of a world or of the lens re-plans it.
+// scissored to what its composite reads, and nothing else planned; frames
+// drawn as planned are the frames drawn in full, to the byte; a reload of a
+// world re-plans it; and a saved edit of a pass that only moves or touches
+// up the picture shows in the next frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "engine/loading.h"
 #include "engine/pass_planning.h"
 #include "engine/program_assembly.h"
+#include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 #include "graph/pass_plan.h"
 #include "graph/render_state.h"
@@ -111,10 +111,7 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   for (const PassList& list : PassLists) {
     const ListEntries entries = EntriesOf(list.start);
     for (int32_t e = entries.first; e < entries.end; ++e) {
-      const int pass = PassOfEntry(e);
-      const bool copyDepthOfFieldOrLens = pass == CopyPass || pass == DepthOfFieldFirstPass ||
-                                          pass == DepthOfFieldSecondPass || pass == LensPass;
-      EXPECT_EQ(state.plan[e].leftOut, (e >= b.tracer && e <= b.last) || copyDepthOfFieldOrLens) << "entry " << e;
+      EXPECT_EQ(state.plan[e].leftOut, e >= b.tracer && e <= b.last) << "entry " << e;
       EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;
       const bool scissored = e >= a.tracer && e <= a.last;
       EXPECT_EQ(state.plan[e].scissorDivisor, scissored ? 4 : 0) << "entry " << e;
@@ -128,130 +125,7 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   EXPECT_EQ(ScissorSide(state.plan[a.tracer], 40), 40) << "never more than the side";
   EXPECT_EQ(ScissorSide(state.plan[0], 1280), 1280) << "not scissored";
   glDeleteTextures(1, &state.ZeroTexture);
-  glDeleteProgram(state.TakingInProgram);
-}
-
-// With the focus settings absent from the string table, each list's depth of
-// field (passes 11 and 12) only copies, colour clamped at 0: the edge
-// antialiasing before it makes that clamp, the two copies are left out, and
-// the bloom pyramid's first downsample and the bloom composite read the
-// antialiased image in place of the copy, up to the lens pass, which draws
-// over it.
-TEST(PassPlan, TheDepthOfFieldCopiesAreLeftOutAndTheirReadersReadTheImageBeforeThem) {
-  ASSERT_TRUE(DofFocusFixed());
-  RenderState state;
-  PlanPassLists(state, StringTable);
-  for (const PassList& list : PassLists) {
-    const DepthOfFieldRun run = FindDepthOfField(list.start);
-    ASSERT_GE(run.first, 0) << "list " << list.name;
-    EXPECT_EQ(PassOfEntry(run.first), DepthOfFieldFirstPass);
-    EXPECT_EQ(PassOfEntry(run.last), DepthOfFieldSecondPass);
-    EXPECT_EQ(run.input, PingPongTexture) << "the edge antialiasing's image";
-    EXPECT_EQ(PassOfEntry(run.feeder), EdgeAntialiasingPass);
-    EXPECT_EQ(run.output, GBufferColourTexture) << "the main image";
-    ASSERT_TRUE(run.redrawn);
-    EXPECT_EQ(PassOfEntry(run.end), LensPass);
-    std::set<int> swapped;
-    for (int32_t e = run.last + 1; e <= run.end; ++e) {
-      if (state.plan[e].swapFrom < 0) continue;
-      EXPECT_EQ(state.plan[e].swapFrom, GBufferColourTexture);
-      EXPECT_EQ(state.plan[e].swapTo, PingPongTexture);
-      const PassInputs& inputs = PassInputLists[PassOfEntry(e)];
-      for (int i = 0; i < inputs.count; ++i)
-        if (inputs.textures[i] == GBufferColourTexture) swapped.insert(PassOfEntry(e));
-    }
-    // In list A the edge antialiasing draws into the main image itself (see
-    // the copy below), so the readers there read it where it always was.
-    const std::set<int> readers = list.start == PassListA ? std::set<int>()
-                                                          : std::set<int>({BloomFirstDownsamplePass, BloomCompositePass});
-    EXPECT_EQ(swapped, readers) << "list " << list.name;
-  }
-  const std::string fxaa = RecipeSources(7)[1];
-  EXPECT_EQ(fxaa, "#define DOF_FOCUS_FIXED\n") << "the edge antialiasing clamps";
-  for (int program : {4, 11, 12, 13}) EXPECT_EQ(RecipeSources(program).size(), size_t(ProgramRecipes[program].count)) << program;
-  glDeleteTextures(1, &state.ZeroTexture);
   glDeleteSamplers(1, &state.EdgeSampler);
-  glDeleteProgram(state.TakingInProgram);
-}
-
-// List A copies its reflection composite's image (texture 7) back into the
-// main image (3), which the edge antialiasing reads to draw into 7. Planned,
-// the copy is left out and the antialiasing reads 7 and draws into the main
-// image's target; no later entry reads either image apart from the grading,
-// which reads the bloom composite's image. The other lists have a
-// kaleidoscope, not a copy, in that place. With the lens drawn apart, its
-// pass draws into the main image's target after that: the copy stays.
-TEST(PassPlan, ListAsCopyIsLeftOutAndTheEdgeAntialiasingDrawsTheMainImage) {
-  const CopyBeforeReader pair = FindCopyBeforeReader(PassListA);
-  ASSERT_GE(pair.copy, 0);
-  EXPECT_EQ(PassOfEntry(pair.copy), CopyPass);
-  EXPECT_EQ(PassOfEntry(pair.reader), EdgeAntialiasingPass);
-  EXPECT_EQ(pair.source, PingPongTexture);
-  EXPECT_EQ(pair.copied, GBufferColourTexture);
-  EXPECT_LT(FindCopyBeforeReader(PassListB).copy, 0);
-  EXPECT_LT(FindCopyBeforeReader(PassListC).copy, 0);
-
-  const char* strings[StringCount];
-  for (int i = 0; i < StringCount; ++i) strings[i] = StringTable[i];
-  const std::string apart = std::string("vec3 ACESFilm(vec3 x) { return x; }\n") + StringTable[LensEffectsFragment];
-  for (const bool together : {true, false}) {
-    RenderState state;
-    strings[LensEffectsFragment] = together ? StringTable[LensEffectsFragment] : apart.c_str();
-    PlanPassLists(state, strings);
-    ASSERT_EQ(state.TakingInProgram != 0, together);
-    EXPECT_EQ(state.plan[pair.copy].leftOut, together);
-    const PlannedEntry& reader = state.plan[pair.reader];
-    EXPECT_EQ(reader.drawInto, together ? 4 : -1);
-    EXPECT_EQ(reader.swapFrom, together ? GBufferColourTexture : -1);
-    EXPECT_EQ(reader.swapTo, together ? PingPongTexture : -1);
-    for (int32_t e = pair.reader + 1; e < EntriesOf(PassListA).end; ++e) {
-      if (state.plan[e].leftOut || state.plan[e].swapFrom < 0) continue;
-      if (together) {
-        EXPECT_EQ(PassOfEntry(e), GradingPass) << "only the grading reads elsewhere";
-      } else {
-        EXPECT_EQ(state.plan[e].swapTo, PingPongTexture) << "the depth of field's readers, pass " << PassOfEntry(e);
-      }
-    }
-    glDeleteTextures(1, &state.ZeroTexture);
-    glDeleteSamplers(1, &state.EdgeSampler);
-    glDeleteProgram(state.TakingInProgram);
-  }
-}
-
-// Each list ends with the lens pass and the grading, which reads the lens's
-// image at its own pixel and is the last to read it: the grading is drawn by
-// the plan's program, which makes the lens's colour itself from the bloom
-// composite's image, and the lens pass is left out.
-TEST(PassPlan, TheGradingTakesTheLensPassIn) {
-  RenderState state;
-  PlanPassLists(state, StringTable);
-  ASSERT_NE(state.TakingInProgram, 0u);
-  for (const PassList& list : PassLists) {
-    const LensIntoGrading pair = FindLensIntoGrading(list.start);
-    ASSERT_GE(pair.lens, 0) << "list " << list.name;
-    EXPECT_EQ(PassOfEntry(pair.lens), LensPass);
-    EXPECT_EQ(PassOfEntry(pair.grading), GradingPass);
-    EXPECT_TRUE(state.plan[pair.lens].leftOut);
-    EXPECT_EQ(state.plan[pair.grading].takesIn, 1);
-    EXPECT_EQ(state.plan[pair.grading].swapFrom, GBufferColourTexture);
-    EXPECT_EQ(state.plan[pair.grading].swapTo, ReflectionsTexture);
-  }
-  EXPECT_TRUE(PlanDependsOn(Passes[LensPass].program));
-  EXPECT_TRUE(PlanDependsOn(Passes[GradingPass].program));
-  const std::vector<RecipePiece> pieces =
-      LensIntoGradingPieces(Passes[LensPass].program, Passes[GradingPass].program, StringTable);
-  // The header's #version line, the setting, the rest of the header, the
-  // lens without its #version line, the grading's main.
-  ASSERT_EQ(pieces.size(), size_t(5));
-  EXPECT_EQ(pieces[0].text.rfind("#version", 0), size_t(0));
-  EXPECT_EQ(pieces[1].text, "#define LENS_IN_GRADING\n");
-  EXPECT_EQ(pieces[3].fragment, LensEffectsFragment);
-  EXPECT_NE(pieces[3].text.rfind("#version", 0), size_t(0));
-  EXPECT_EQ(pieces[3].firstLine, 2);
-  EXPECT_EQ(pieces[4].fragment, GradeFragment);
-  glDeleteTextures(1, &state.ZeroTexture);
-  glDeleteSamplers(1, &state.EdgeSampler);
-  glDeleteProgram(state.TakingInProgram);
 }
 
 TEST(PassPlan, FramesDrawnAsPlannedAreTheFullFramesToTheByte) {
@@ -309,15 +183,16 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   EXPECT_EQ(state.plan[doorTracer].scissorMargin, 1 + 49 + 49 + 73 + 73) << "was " << margin;
   KeepRebuild(result);
   for (GLuint program : state.Programs) glDeleteProgram(program);
-  glDeleteProgram(state.TakingInProgram);
+  glDeleteTextures(1, &state.ZeroTexture);
+  glDeleteSamplers(1, &state.EdgeSampler);
 }
 
-// A saved lens changes the frame the grading draws with it, exactly as the
-// two passes drawn apart would. They are drawn apart while the grading reads
-// its image beside its own pixel (here its right-hand neighbour too), and
-// while the lens builds alone but not inside the grading (here a name the
-// grading also defines); together again once that is undone.
-TEST(PassPlan, ASavedLensOrGradingIsDrawnAsOneOrApartAsTheirSourcesAllow) {
+// An edit of a pass that copies its image (World A's copy, the depth of
+// field with its focus fixed) or only touches it up (the lens), saved while
+// the demo runs, shows in the next frame of a list that draws it (each edit
+// halves the colour); saving the text as it was brings the frame back to the
+// byte.
+TEST(PassPlan, ASavedEditOfACopyingOrTouchingUpPassShowsInTheNextFrame) {
   ShaderCopy copy;
   ShaderFolder folder;
   Engine engine;
@@ -325,42 +200,31 @@ TEST(PassPlan, ASavedLensOrGradingIsDrawnAsOneOrApartAsTheirSourcesAllow) {
   RenderState& state = engine.render;
   ASSERT_EQ(OpenShaderFolder(copy.dir, folder), "");
   EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
-  const LensIntoGrading pair = FindLensIntoGrading(PassListC);
-  ASSERT_EQ(state.plan[pair.grading].takesIn, 1);
-  const float beats[] = {BeatDrawing(PassListC), BeatDrawing(PassListA)};
-  const std::vector<uint8_t> before = Frame(state, beats[0]);
-
-  const char* lens = "post/LensEffectsProgram.glsl";
-  const char* grade = "post/GradeMain.glsl";
-  const char* neighbour =
-      "    outColor0 = vec4(colour + texelFetch(uImages[0], ivec2(gl_FragCoord.xy) + ivec2(1, 0), 0).rgb, 1.0);";
   const struct {
     const char* file;
     const char *from, *to;
-    bool together;
+    int32_t list;
   } edits[] = {
-      {lens, "VignetteScale = 2.19", "VignetteScale = 9.0", true},
-      {grade, "    outColor0 = vec4(colour, 1.0);", neighbour, false},
-      {grade, neighbour, "    outColor0 = vec4(colour, 1.0);", true},
-      {lens, "// Exact signed distance", "vec3 ACESFilm(vec3 x) { return x; }\n// Exact signed distance", false},
+      {"scene/CopyMain.glsl", "outColor0 = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0);",
+       "outColor0 = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0) * vec4(0.5, 0.5, 0.5, 1.0);", PassListA},
+      {"post/DofLibrary.glsl", "c = vec4(max(t.rgb, 0.0), t.a);", "c = vec4(max(t.rgb, 0.0) * 0.5, t.a);", PassListB},
+      {"post/LensEffectsProgram.glsl", "outColor = vec4(Vignette(", "outColor = 0.5 * vec4(Vignette(", PassListC},
+  };
+  const auto saveAndReload = [&](const char* file, const std::string& text) {
+    copy.Write(file, text);
+    ReloadResult result = ReloadChangedShaders(folder, state);
+    EXPECT_GT(result.replacedCount, 0) << file;
+    if (result.rerunPrecalc) RenderFrame(state, 0.0f, 0.0f, true);
+    KeepRebuild(result);
+    WorkOutSceneStarts(state);
   };
   for (const auto& edit : edits) {
-    copy.Write(edit.file, Replaced(copy.Read(edit.file), edit.from, edit.to));
-    ReloadResult result = ReloadChangedShaders(folder, state);
-    ASSERT_EQ(result.replacedCount, 1) << edit.to;
-    KeepRebuild(result);
-    EXPECT_EQ(state.plan[pair.lens].leftOut, edit.together) << edit.to;
-    EXPECT_EQ(state.plan[pair.grading].takesIn, edit.together ? 1 : -1) << edit.to;
-    for (const float beat : beats) {
-      const std::vector<uint8_t> planned = Frame(state, beat);
-      PlannedEntry kept[PassListStorageSize];
-      std::copy(std::begin(state.plan), std::end(state.plan), kept);
-      for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
-      EXPECT_TRUE(Frame(state, beat) == planned) << edit.to << " at beat " << beat;
-      if (beat == beats[0]) {
-        EXPECT_FALSE(planned == before) << "the stronger vignette shows";
-      }
-      std::copy(std::begin(kept), std::end(kept), state.plan);
-    }
+    const float beat = BeatDrawing(edit.list);
+    const std::vector<uint8_t> before = Frame(state, beat);
+    const std::string text = copy.Read(edit.file);
+    saveAndReload(edit.file, Replaced(text, edit.from, edit.to));
+    EXPECT_FALSE(Frame(state, beat) == before) << edit.file;
+    saveAndReload(edit.file, text);
+    EXPECT_TRUE(Frame(state, beat) == before) << edit.file << " as it was";
   }
 }

@@ -72,7 +72,7 @@ TEST(FragmentFiles, EveryRecipePieceStartsAtTheFragmentLineItRecords) {
     for (const std::string& source : RecipeSources(k)) sources += source;
     EXPECT_EQ(joined, sources) << "program " << k;
   }
-  EXPECT_EQ(settings, 3) << "the two depth-of-field programs and the edge antialiasing before them carry a #define line";
+  EXPECT_EQ(settings, 2) << "the two depth-of-field programs carry a #define line";
 }
 
 TEST(ShaderFolder, OpeningNamesTheMissingFolderOrFragment) {

@@ -219,7 +219,7 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
   }
 }
 
-TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutReadsAsZeroAndTakesIn) {
+TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
   // A World B scene with its reflection chain planned out, as loading
   // plans it where the world reflects nothing.
   int32_t scene = 0;
@@ -228,28 +228,15 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutReadsAsZeroAndTakesIn) {
   PlannedEntry plan[PassListStorageSize];
   for (int32_t e = chain.tracer; e <= chain.last; ++e) plan[e].leftOut = true;
   plan[chain.composite].zeroInputUnit = chain.compositeUnit;
-  int32_t downsample = chain.composite;
-  while (PassOfEntry(downsample) != BloomFirstDownsamplePass) ++downsample;
-  plan[downsample].swapFrom = GBufferColourTexture;
-  plan[downsample].swapTo = PingPongTexture;
-  // The lens pass drawn by the grading after it.
-  int32_t grading = downsample;
-  while (PassOfEntry(grading) != GradingPass) ++grading;
-  plan[grading - 1].leftOut = true;
-  plan[grading].takesIn = 1;
 
   std::set<int> leftOut, notDrawn;
   for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72, plan)) {
     if (row.leftOut) leftOut.insert(row.pass);
     if (!row.drawn) notDrawn.insert(row.pass);
     EXPECT_EQ(row.zeroInput, row.pass == 48 ? 1 : -1) << "pass " << row.pass;
-    if (row.pass == BloomFirstDownsamplePass) {
-      EXPECT_EQ(row.inputs, std::vector<int>({PingPongTexture})) << "the swapped input";
-    }
-    EXPECT_EQ(row.takesIn, row.pass == GradingPass ? LensPass : -1) << "pass " << row.pass;
   }
-  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7, LensPass}));
-  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7, LensPass}));
+  EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7}));
+  EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7}));
   for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72)) EXPECT_FALSE(row.leftOut);
 }
 

@@ -67,10 +67,8 @@ void WriteText(const std::string& path, const std::string& text) {
   ASSERT_TRUE(RenameOver(saving, path, cause)) << cause;
 }
 
-// Read from the program that draws the grading: the plan's own, which
-// takes the lens pass in, or the grading's.
 float GradeSaturation(const RenderState& render) {
-  const GLuint grade = render.TakingInProgram != 0 ? render.TakingInProgram : render.Programs[13];
+  const GLuint grade = render.Programs[13];
   float value = -1;
   glGetUniformfv(grade, glGetUniformLocation(grade, "uSaturation"), &value);
   return value;

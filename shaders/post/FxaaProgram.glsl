@@ -167,10 +167,4 @@ void main()
     float subpixH = subpixF * subpixF * SUBPIX;
     float offset = max(offsetGood, subpixH);
     outColor0 = edge ? texture(uImages[0], pos + across * offset) : centre;
-#ifdef DOF_FOCUS_FIXED
-    // The depth of field that reads this image only copies it, colour clamped
-    // at 0 (see DofLibrary): the clamp is made here, and loading leaves the
-    // copies out (see the pass plan).
-    outColor0.rgb = max(outColor0.rgb, 0.0);
-#endif
 }

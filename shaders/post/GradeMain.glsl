@@ -1,8 +1,7 @@
 // Tone mapping and grading, the last pass of a frame: an exposure gain, the
 // filmic tone curve, the power segment of the sRGB encoding, then saturation,
 // value offset and gamma on the display values, written to the screen with
-// alpha 1 (the hit distance that travelled in alpha ends here). It reads its
-// image at its own pixel alone, which lets it take the lens pass in.
+// alpha 1 (the hit distance that travelled in alpha ends here).
 uniform float uLuminance = 1.0;  // exposure gain before the tone curve; 0 is black
 uniform float uSaturation = 1.0; // multiplier of HSV saturation; 0 is grey
 uniform float uOffset = 0.0;     // added to HSV value
@@ -29,13 +28,7 @@ vec3 LinearToSRGB(vec3 rgb)
 
 void main()
 {
-#ifdef LENS_IN_GRADING
-    // The lens pass's colour at this pixel, made here instead of read back:
-    // the two passes' targets have the screen's size.
-    vec3 colour = LensColour(gl_FragCoord.xy / uResolution);
-#else
     vec3 colour = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0).rgb;
-#endif
     colour = LinearToSRGB(ACESFilm(colour * uLuminance));
     vec3 hsv = rgb2hsv(colour);
     hsv.y *= uSaturation;

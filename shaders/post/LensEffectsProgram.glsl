@@ -7,15 +7,8 @@
 // radius from 0 to 7 no tap passes the pixel's mirror image: every tap lies
 // between the outermost texel centres, and the executor may read the image
 // clamped to the edge (see EdgeClampedInputs in the render graph).
-//
-// The grading may take this pass in (LENS_IN_GRADING, see the pass plan):
-// this text then follows the common header, which declares the resolution,
-// the images and the output, without its #version line, and the grading's
-// main calls LensColour in place of reading this pass's image back.
-#ifndef LENS_IN_GRADING
 uniform vec2 uResolution;
 uniform sampler2D uImages[1];
-#endif
 
 const float VignetteRadius = 0.66;       // half-size of the untouched square, in -1..1 units
 const float VignetteScale = 2.19;        // darkening per unit of distance beyond it
@@ -25,9 +18,7 @@ const int ChromaticAberrationSteps = 50;
 uniform float uChromaticAberrationRadius = 0.3;
 const float ChromaticAberrationShape = 0.125;
 
-#ifndef LENS_IN_GRADING
 out vec4 outColor;
-#endif
 
 #define saturate(x) clamp(x, 0., 1.)
 
@@ -93,18 +84,10 @@ vec3 ChromAb(vec2 uv, vec2 clipUv)
     return chroma / w;
 }
 
-// The picture through the lens at uv, the pixel's centre in 0..1.
-vec3 LensColour(vec2 uv)
-{
-    vec2 clipUv = uv * 2.0 - 1.0;
-    return Vignette(clipUv, ChromAb(uv, clipUv));
-}
-
-#ifndef LENS_IN_GRADING
 void main()
 {
     vec2 uv = gl_FragCoord.xy / uResolution;
+    vec2 clipUv = uv * 2.0 - 1.0;
     vec4 colour = texture(uImages[0], uv);
-    outColor = vec4(LensColour(uv), colour.a);
+    outColor = vec4(Vignette(clipUv, ChromAb(uv, clipUv)), colour.a);
 }
-#endif

@@ -1,15 +1,13 @@
 // Writes the full source of every program the demo compiles into a folder, one
 // file each, exactly as the driver receives it: the 22 recipes' string-table
-// fragments concatenated in order (program_00.frag to program_21.frag), the
-// program that draws the lens pass and the grading at once
-// (lens_into_grading.frag) and the loading bar (loader.frag). Reference front ends and people read these; the
-// demo never does.
+// fragments concatenated in order (program_00.frag to program_21.frag) and
+// the loading bar (loader.frag). Reference front ends and people read these;
+// the demo never does.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "graph/pass_plan.h"
 #include "graph/render_targets.h"
 #include "engine/glsl_dialect.h"
 #include "engine/loading_screen.h"
@@ -28,15 +26,6 @@ std::string Joined(const std::vector<std::string>& fragments) {
 std::string RecipeSource(int program, bool es) {
   const std::vector<std::string> fragments = RecipeSources(program);
   return Joined(es ? ToEsFragments(fragments, NonRepeatingInputUnits(program)) : fragments);
-}
-
-std::string LensIntoGradingSource(bool es) {
-  const LensIntoGrading pair = FindLensIntoGrading(PassListA);
-  const int lens = Passes[PassOfEntry(pair.lens)].program, grading = Passes[PassOfEntry(pair.grading)].program;
-  std::vector<std::string> fragments;
-  for (const RecipePiece& piece : LensIntoGradingPieces(lens, grading, StringTable)) fragments.push_back(piece.text);
-  const unsigned clamped = NonRepeatingInputUnits(lens) | NonRepeatingInputUnits(grading);
-  return Joined(es ? ToEsFragments(fragments, clamped) : fragments);
 }
 
 std::string ProgramFileName(int program) {
@@ -68,6 +57,5 @@ int main(int argc, char** argv) {
   for (int k = 0; k < ProgramCount; ++k) {
     written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(k, es)) && written;
   }
-  written = WriteFile(folder + "/lens_into_grading.frag", LensIntoGradingSource(es)) && written;
   return written ? 0 : 1;
 }

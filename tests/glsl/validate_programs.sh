@@ -42,7 +42,7 @@ for file in *.frag es/*.frag; do
   name=${file%.frag}
   said=$(validate "$file") || fail "${name/_/ }:"$'\n'"$said"
 done
-[ $count = 48 ] || fail "expected 22 programs, the lens with the grading and the loading bar, desktop and ES, found $count sources"
+[ $count = 46 ] || fail "expected 22 programs and the loading bar, desktop and ES, found $count sources"
 head -1 es/program_00.frag | grep -qx '#version 300 es' || fail "es/program_00.frag does not begin with #version 300 es"
 
 [ $failures = 0 ] && echo "glslangValidator: all $count programs pass"
