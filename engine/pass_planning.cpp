@@ -1,7 +1,10 @@
 #include "engine/pass_planning.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "engine/glsl_dialect.h"
 #include "engine/program_assembly.h"
 #include "graph/pass_plan.h"
 #include "graph/render_state.h"
@@ -115,6 +118,169 @@ int ReflectionFactor(int program, const char* const* strings) {
   return value.values[0] >= 1.0f && value.values[0] <= 64.0f ? int(value.values[0]) : 0;
 }
 
+namespace {
+
+// What a pass of a reflection chain between its tracer and its composite
+// does, measured by drawing its program with the pass's constants over a
+// square image: whether an image of zeros stays zeros, and how far, in
+// texels, the pixel in the middle reads when every alpha (the reflection
+// blur's spacing) lies within the materials' blur bound (-1 when it reads
+// past the largest image tried, or when the program takes a uniform the
+// probe cannot hold still: a track's, the time).
+struct ChainPassProbe {
+  bool zeroStaysZero = false;
+  int reach = -1;
+};
+
+// Odd sides, the pixel read in the middle; a larger image only for a blur
+// that reads past the smaller one's edge.
+constexpr int ChainProbeSides[] = {65, 257, 1025};
+
+// Only what the probe sets may be active: the resolution, the images and
+// the pass's own constants.
+bool ProbeHoldsEveryUniform(GLuint program, int pass) {
+  bool held = true;
+  ForEachUniform(program, [&](const std::string& name, GLint, GLenum) {
+    bool known = name == "uResolution" || name.rfind("uImages", 0) == 0;
+    const PassConstants& constants = PassConstantLists[pass];
+    for (int c = 0; c < constants.count; ++c) known = known || name == StringTable[constants.entries[c].name];
+    held = held && known;
+  });
+  return held;
+}
+
+// Draws `pass`'s program over `input`, `side` texels a side, and reads its
+// colour back: every pixel's, or with `middleOnly` the middle pixel's alone
+// (the only one drawn).
+std::vector<float> DrawChainPass(const RenderState& state, int pass, int side, const std::vector<float>& input,
+                                 bool middleOnly) {
+  GLuint textures[2] = {}, framebuffer = 0;
+  glGenTextures(2, textures);
+  for (int t = 0; t < 2; ++t) {
+    glBindTexture(GL_TEXTURE_2D, textures[t]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, side, side, 0, GL_RGBA, GL_FLOAT, t == 0 ? input.data() : nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, NonRepeatingWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, NonRepeatingWrap);
+  }
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+  const GLenum buffer = GL_COLOR_ATTACHMENT0;
+  glDrawBuffers(1, &buffer);
+  const int first = middleOnly ? side / 2 : 0, drawn = middleOnly ? 1 : side;
+  std::vector<float> output(size_t(drawn) * drawn * 4, -1.0f);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    const GLuint program = state.Programs[Passes[pass].program];
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "uResolution"), float(side), float(side));
+    glUniform1i(glGetUniformLocation(program, "uImages[0]"), 0);
+    const PassConstants& constants = PassConstantLists[pass];
+    for (int c = 0; c < constants.count; ++c) {
+      const PassConstant& constant = constants.entries[c];
+      const GLint location = glGetUniformLocation(program, StringTable[constant.name]);
+      const float* values = state.timeline->keyPool + constant.offset;
+      const int components = constant.components;
+      if (components == 1) glUniform1fv(location, 1, values);
+      if (components == 2) glUniform2fv(location, 1, values);
+      if (components == 3) glUniform3fv(location, 1, values);
+      if (components == 4) glUniform4fv(location, 1, values);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    // The viewport covers the whole image; the scissor keeps the drawn part.
+    glViewport(0, 0, side, side);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(first, first, drawn, drawn);
+    DrawFullScreen();
+    glDisable(GL_SCISSOR_TEST);
+    glReadPixels(first, first, drawn, drawn, GL_RGBA, GL_FLOAT, output.data());
+  }
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(2, textures);
+  return output;
+}
+
+// Whether the middle pixel sees light when every texel at least `distance`
+// texels from it (in either axis) is lit and the rest is dark, every alpha
+// being `alpha`.
+bool MiddleSeesLightFrom(const RenderState& state, int pass, int side, float alpha, int distance) {
+  const int middle = side / 2;
+  std::vector<float> image(size_t(side) * side * 4, 0.0f);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      float* texel = &image[(size_t(y) * side + x) * 4];
+      const bool lit = std::max(std::abs(x - middle), std::abs(y - middle)) >= distance;
+      texel[0] = texel[1] = texel[2] = lit ? 1.0f : 0.0f;
+      texel[3] = alpha;
+    }
+  }
+  const std::vector<float> seen = DrawChainPass(state, pass, side, image, true);
+  return seen[0] != 0 || seen[1] != 0 || seen[2] != 0;
+}
+
+// The farthest texel the middle pixel reads, searched by halves: it reads
+// one at least `distance` away exactly when light from there reaches it.
+// -1 when it reads as far as the image's edge.
+int MiddleReach(const RenderState& state, int pass, int side, float alpha) {
+  int near = 0, far = side / 2;  // it reads a texel `near` away, none `far` away
+  if (MiddleSeesLightFrom(state, pass, side, alpha, far)) return -1;
+  while (far - near > 1) {
+    const int distance = (near + far) / 2;
+    (MiddleSeesLightFrom(state, pass, side, alpha, distance) ? near : far) = distance;
+  }
+  return near;
+}
+
+ChainPassProbe ProbeChainPass(RenderState& state, int pass, float blurBound) {
+  ChainPassProbe probe;
+  const GLuint program = state.Programs[Passes[pass].program];
+  GLint linked = GL_FALSE;
+  if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE || !ProbeHoldsEveryUniform(program, pass)) return probe;
+  const int side = ChainProbeSides[0];
+  const std::vector<float> zeros(size_t(side) * side * 4, 0.0f);
+  probe.zeroStaysZero = DrawChainPass(state, pass, side, zeros, false) == zeros;
+  // Alphas across the bound, both signs: the spacing may grow with either.
+  int reach = 0;
+  for (int step = -2; step <= 2; ++step) {
+    int at = -1;
+    for (int tried : ChainProbeSides) {
+      at = MiddleReach(state, pass, tried, blurBound * float(step) / 2);
+      if (at >= 0) break;
+    }
+    if (at < 0) return probe;
+    reach = std::max(reach, at);
+  }
+  probe.reach = reach;
+  return probe;
+}
+
+// The margin a chain's passes need around the texels the composite reads:
+// each pass's reach and a texel more for the rounding of its taps' places,
+// and one for the whole; -1 when a pass's reach is not known.
+int ChainMargin(RenderState& state, const ReflectionChain& chain, float blurBound) {
+  int margin = 1;
+  for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
+    const int reach = ProbeChainPass(state, PassOfEntry(e), blurBound).reach;
+    if (reach < 0) return -1;
+    margin += reach + 1;
+  }
+  return margin;
+}
+
+// Whether every pass between the chain's tracer and its composite makes
+// zeros of zeros.
+bool ChainKeepsZeros(RenderState& state, const ReflectionChain& chain) {
+  for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
+    if (!ProbeChainPass(state, PassOfEntry(e), 0.0f).zeroStaysZero) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void PlanPassLists(RenderState& state, const char* const* strings) {
   GLint framebuffer = 0, program = 0, texture = 0, viewport[4] = {};
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -135,7 +301,7 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
     const ReflectionChain chain = FindReflectionChain(list.start);
     if (chain.gbuffer < 0) continue;
     const int world = Passes[PassOfEntry(chain.gbuffer)].program;
-    if (WorldNeverReflects(world, strings)) {
+    if (WorldNeverReflects(world, strings) && ChainKeepsZeros(state, chain)) {
       for (int32_t e = chain.tracer; e <= chain.last; ++e) state.plan[e].leftOut = true;
       state.plan[chain.composite].zeroInputUnit = chain.compositeUnit;
       continue;
@@ -143,7 +309,7 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
     const int factor = ReflectionFactor(Passes[PassOfEntry(chain.composite)].program, strings);
     if (factor < 2) continue;  // the whole screen is read
     const float bound = MaterialBlurBound(world, strings);
-    const int margin = bound > 0 ? ChainMargin(chain, bound) : -1;
+    const int margin = bound > 0 ? ChainMargin(state, chain, bound) : -1;
     if (margin < 0) continue;
     for (int32_t e = chain.tracer; e <= chain.last; ++e) {
       state.plan[e].scissorDivisor = factor;

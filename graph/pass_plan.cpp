@@ -1,7 +1,5 @@
 #include "graph/pass_plan.h"
 
-#include <cmath>
-
 #include "data/string_table.h"
 
 namespace {
@@ -61,7 +59,8 @@ bool PlanDependsOn(int program) {
     const ReflectionChain chain = FindReflectionChain(list.start);
     if (chain.gbuffer < 0) continue;
     if (Passes[PassOfEntry(chain.gbuffer)].program == program) return true;
-    if (Passes[PassOfEntry(chain.composite)].program == program) return true;
+    for (int32_t e = chain.tracer; e <= chain.composite; ++e)
+      if (Passes[PassOfEntry(e)].program == program) return true;
   }
   return false;
 }
@@ -75,27 +74,3 @@ int ScissorSide(const PlannedEntry& entry, int side) {
 
 // The blur program takes 7 taps, 3 spacings either side of the pixel; a
 // spacing is uBlurSize texels times mix(1, alpha under the pixel, g).
-int BlurReach(int pass, float blurBound) {
-  const ProgramRecipe& recipe = ProgramRecipes[Passes[pass].program];
-  if (recipe.count != 1 || SourceRecipe[recipe.first] != BlurFragment) return -1;
-  float size = 0, gain = 0;
-  const PassConstants& constants = PassConstantLists[pass];
-  for (int c = 0; c < constants.count; ++c) {
-    const float value = PassConstantValues[constants.entries[c].offset];
-    if (constants.entries[c].name == NameBlurSize) size = value;
-    if (constants.entries[c].name == NameBlurGain) gain = value;
-  }
-  const float spacing = std::fabs(size) * (std::fabs(1 - gain) + std::fabs(gain) * blurBound);
-  return int(std::ceil(3 * spacing)) + 1;
-}
-
-int ChainMargin(const ReflectionChain& chain, float blurBound) {
-  // One texel more than the sum, for the rounding of the taps' places.
-  int margin = 1;
-  for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
-    const int reach = BlurReach(PassOfEntry(e), blurBound);
-    if (reach < 0) return -1;
-    margin += reach;
-  }
-  return margin;
-}

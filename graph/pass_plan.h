@@ -10,7 +10,8 @@
 // material that reflects or blurs, every tint is zero, the tracer writes
 // zero everywhere, the blurs of zero are zero, and the composite adds zero:
 // the chain can be left out and the composite read a zero texture instead.
-// Whether a world is such a world is asked of its materials at loading (see
+// Whether a world is such a world is asked of its materials at loading, and
+// whether its blurs keep zeros is measured by drawing them (see
 // engine/pass_planning.h).
 //
 // A world that reflects may trace its reflections into the lower-left block
@@ -19,8 +20,10 @@
 // place. Then only that block, and the pixels the blurs reach from it,
 // matter: the tracer and the blurs are drawn into that rectangle alone
 // (scissored), and the pixels outside keep what they held. The blurs' reach
-// is bounded by the largest blur any material gives, also asked of the
-// compiler; without such a bound the chain is drawn whole.
+// is measured by drawing each over one lit texel with every spacing up to
+// the largest blur any material gives, which is asked of the compiler;
+// without such a bound, or a blur whose reach a probe cannot see, the chain
+// is drawn whole.
 //
 // A shortcut is worth its place here only where it saves a few per cent of
 // a world's frame: each rests on facts that loading must check again for
@@ -59,16 +62,6 @@ struct ReflectionChain {
 // start of PassLists); gbuffer is -1 when the list has none of that shape.
 ReflectionChain FindReflectionChain(int32_t list);
 
-// The texels a blur pass reaches on either side of its pixel, with its
-// bilinear neighbour, when no alpha it reads exceeds `blurBound` in size;
-// -1 when `pass` is not a pass of the blur program.
-int BlurReach(int pass, float blurBound);
-
-// The margin that a chain's blurs need around the texels the composite
-// reads (see ScissorSide); -1 when a pass between tracer and composite is
-// not a blur.
-int ChainMargin(const ReflectionChain& chain, float blurBound);
-
-// True when the plan depends on recipe `program`: some chain's G-buffer or
-// composite pass draws with it.
+// True when the plan depends on recipe `program`: some pass of a chain, from
+// the G-buffer's to the composite, draws with it.
 bool PlanDependsOn(int program);

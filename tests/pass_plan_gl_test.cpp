@@ -101,12 +101,60 @@ TEST(PassPlan, OnlyAWorldWithoutReflectingOrBlurredMaterialsNeverReflects) {
   }
 }
 
-TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeReads) {
-  RenderState state;
+// The passes between a chain's tracer and its composite are measured by
+// drawing them, not taken on trust: a blur that spreads twice as far
+// widens World A's margin to match; one that makes light of nothing (the
+// blurs of zeros are no longer zeros), or whose spacing follows the time
+// (which no probe holds still), keeps World B's chain and draws World A's
+// whole.
+TEST(PassPlan, TheChainsBlursAreMeasuredByDrawingThem) {
+  static Engine engine;
+  ASSERT_EQ(LoadOffScreen(engine, 64, 36), "");
+  RenderState& state = engine.render;
+  const ReflectionChain a = FindReflectionChain(PassListA), b = FindReflectionChain(PassListB);
+  const std::string blur = StringTable[BlurFragment];
+  const struct {
+    const char* what;
+    std::string source;
+    int margin;  // World A's; 0: drawn whole
+    bool worldBLeftOut;
+  } cases[] = {
+      {"as written", blur, 1 + 7 + 7 + 10 + 10, true},
+      {"twice as far", Replaced(Replaced(blur, "f - 3.0 * a", "f - 6.0 * a"), "b += a", "b += 2.0 * a"),
+       1 + 13 + 13 + 19 + 19, true},
+      {"light of nothing", Replaced(blur, "outColor0 = sum;", "outColor0 = sum + 0.001;"), 0, false},
+      {"spaced by the time",
+       Replaced(Replaced(blur, "uniform float g;", "uniform float g, uBeats;"), "uBlurSize * s",
+                "uBlurSize * s * (1.0 + uBeats)"),
+       0, false},
+  };
+  const int blurProgram = Passes[PassOfEntry(a.tracer + 1)].program;
+  const GLuint written = state.Programs[blurProgram];
+  for (const auto& c : cases) {
+    const std::string source = c.source;
+    const char* const sources[] = {source.c_str()};
+    state.Programs[blurProgram] = CompileFragmentProgram(1, sources, c.what);
+    PlanPassLists(state, StringTable);
+    // A tap's place rounds in floats: a texel more of spread is the rounding.
+    EXPECT_GE(state.plan[a.tracer].scissorMargin, c.margin) << c.what;
+    EXPECT_LE(state.plan[a.tracer].scissorMargin, c.margin > 0 ? c.margin + 4 : 0) << c.what;
+    EXPECT_EQ(state.plan[a.tracer].scissorDivisor, c.margin > 0 ? 4 : 0) << c.what;
+    EXPECT_EQ(state.plan[b.tracer].leftOut, c.worldBLeftOut) << c.what;
+    EXPECT_EQ(state.plan[b.composite].zeroInputUnit, c.worldBLeftOut ? 1 : -1) << c.what;
+    glDeleteProgram(state.Programs[blurProgram]);
+  }
+  state.Programs[blurProgram] = written;
   PlanPassLists(state, StringTable);
+}
+
+TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeReads) {
+  static Engine engine;
+  ASSERT_EQ(LoadOffScreen(engine, 64, 36), "");
+  const RenderState& state = engine.render;
   const ReflectionChain a = FindReflectionChain(PassListA), b = FindReflectionChain(PassListB);
   // World A: REFL_FACTOR 4, its door blurs 1, so the blurs of sizes 2, 2, 3
-  // and 3 reach 7, 7, 10 and 10 texels.
+  // and 3, drawn over one lit texel, reach 6, 6, 9 and 9 texels, and a
+  // texel more each for the rounding of their taps' places.
   const int margin = 1 + 7 + 7 + 10 + 10;
   for (const PassList& list : PassLists) {
     const ListEntries entries = EntriesOf(list.start);
@@ -124,8 +172,6 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   EXPECT_EQ(ScissorSide(state.plan[a.tracer], 720), 182 + margin);
   EXPECT_EQ(ScissorSide(state.plan[a.tracer], 40), 40) << "never more than the side";
   EXPECT_EQ(ScissorSide(state.plan[0], 1280), 1280) << "not scissored";
-  glDeleteTextures(1, &state.ZeroTexture);
-  glDeleteSamplers(1, &state.EdgeSampler);
 }
 
 TEST(PassPlan, FramesDrawnAsPlannedAreTheFullFramesToTheByte) {
@@ -179,8 +225,10 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   copy.Write(door, Replaced(copy.Read(door), "0.0, 0.0, 0.05, 1.0, 0.0)", "0.0, 0.0, 0.05, 6.0, 0.0)"));
   result = ReloadChangedShaders(folder, state);
   ASSERT_GT(result.replacedCount, 0);
-  // Bound 8: reaches 49, 49, 73 and 73.
-  EXPECT_EQ(state.plan[doorTracer].scissorMargin, 1 + 49 + 49 + 73 + 73) << "was " << margin;
+  // Bound 8: reaches 48, 48, 72 and 72, a texel more each for rounding
+  // (and up to one more where a tap's place rounds the other way).
+  EXPECT_GE(state.plan[doorTracer].scissorMargin, 1 + 49 + 49 + 73 + 73) << "was " << margin;
+  EXPECT_LE(state.plan[doorTracer].scissorMargin, 1 + 50 + 50 + 74 + 74) << "was " << margin;
   KeepRebuild(result);
   for (GLuint program : state.Programs) glDeleteProgram(program);
   glDeleteTextures(1, &state.ZeroTexture);
