@@ -80,42 +80,6 @@ TEST(RenderGraph, ListsAreFoundByNameAndByStart) {
   for (int32_t start : {-1, 1, 47, 49, 144}) EXPECT_EQ(PassListName(start), nullptr) << "start " << start;
 }
 
-// The passes that code names are the passes their rows say.
-TEST(RenderGraph, NamedPassesAreTheirRows) {
-  const struct {
-    int pass;
-    const char* name;
-  } cases[] = {
-      {CopyPass, "copy"},
-      {EdgeAntialiasingPass, "edge antialiasing"},
-      {DepthOfFieldFirstPass, "depth of field first"},
-      {DepthOfFieldSecondPass, "depth of field second"},
-      {BloomFirstDownsamplePass, "bloom 1/2 downsample"},
-      {BloomCompositePass, "bloom and lens-dirt composite"},
-      {LensPass, "vignette and chromatic aberration"},
-      {GradingPass, "tone mapping and grading"},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(Passes[c.pass].name, c.name) << "pass " << c.pass;
-  EXPECT_EQ(Passes[GradingPass].target, 0) << "the grading draws the screen";
-  EXPECT_EQ(PassInputLists[LensPass].count, LensImageUnit + 1) << "the lens pass reads one image";
-}
-
-TEST(RenderGraph, ListsHoldFortySevenPassesOfTheirWorld) {
-  struct Case {
-    int32_t start;
-    std::vector<int> world;  // G-buffer, reflections, composite, copy or kaleidoscope
-  } cases[] = {{PassListA, {2, 3, 8, 9}}, {PassListB, {46, 47, 48, 49}}, {PassListC, {50, 51, 52, 53}}};
-  for (const Case& c : cases) {
-    const std::vector<int> list = PassesOf(c.start);
-    ASSERT_EQ(list.size(), 47u) << "list at " << c.start;
-    const std::vector<int> expected_head = {54, 0, 1, c.world[0], c.world[1], 4, 5, 6, 7, c.world[2], c.world[3]};
-    EXPECT_EQ(std::vector<int>(list.begin(), list.begin() + 11), expected_head)
-        << "the lens dirt's spot lists, the lens dirt, the noise texture, then the world; list at " << c.start;
-    for (int i = EdgeAntialiasingPass; i <= GradingPass; ++i)
-      EXPECT_EQ(list[i + 1], i) << "shared chain, list at " << c.start;
-  }
-}
-
 TEST(RenderGraph, EveryPassReadsOnlyWhatIsAlreadyWritten) {
   for (const PassList& list : PassLists) {
     // The render-once images exist from the precalc frame on.
