@@ -62,7 +62,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                                      "Time every pass on the GPU and the host per frame; print a table at exit, "
                                      "and a playing run's pace");
   auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
-  auto* musicOption = app.add_option("--music", options.music, std::string("The music file (default ") + ProductionMusic + " in the working folder)");
+  auto* musicOption = app.add_option("--music", options.music, std::string("The music file: MP3, OGG Vorbis, FLAC or WAV (default ") + ProductionMusic + " in the working folder)");
   std::string clock;
   auto* devOption = app.add_flag("--dev", "Development mode: Space pauses, Left/Right seek a beat (Shift: four), "
                                           "Page Up/Down jump to scene starts, Home restarts, L loops the scene");
