@@ -74,7 +74,7 @@ void ReportSilence(const char* path, const std::string& problem) {
 }
 
 // The file opened for reading, or null with `problem` saying why. On POSIX
-// a FIFO put in the file's place after MusicFileProblem looked at it would
+// a FIFO put in the file's place after PathProblem looked at it would
 // block a plain open until a writer came: the open does not wait, and what
 // it opened is kept only when it is a regular file.
 SDL_RWops* OpenMusicFile(const char* path, std::string& problem) {
@@ -159,14 +159,187 @@ int64_t AfterTags(SDL_RWops* file) {
   return at;
 }
 
+uint32_t LittleEndian16(const Uint8* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
+uint32_t LittleEndian32(const Uint8* bytes) { return LittleEndian16(bytes) | LittleEndian16(bytes + 2) << 16; }
+
+// Whether the bytes at `at` can be read whole into `bytes`.
+bool ReadAt(SDL_RWops* file, int64_t at, Uint8* bytes, size_t count) {
+  return SDL_RWseek(file, at, RW_SEEK_SET) == at && SDL_RWread(file, bytes, 1, count) == count;
+}
+
+// How far a recogniser got: not its format at all, its format, or its format
+// with content the decoder has no code for.
+enum class Match { No, Yes, Unplayable };
+
+// An Ogg stream's first page, which must begin the stream and carry the
+// Vorbis identification header as its first packet. Ogg also carries Opus,
+// FLAC and video, which the player does not take.
+Match MatchOggVorbis(SDL_RWops* file) {
+  constexpr int PageHeaderBytes = 27, SegmentCountAt = 26;
+  constexpr Uint8 BeginsStream = 0x02;
+  Uint8 page[PageHeaderBytes];
+  if (!ReadAt(file, 0, page, sizeof page) || std::memcmp(page, "OggS", 4) != 0 || page[4] != 0 ||
+      !(page[5] & BeginsStream) || page[SegmentCountAt] == 0) {
+    return Match::No;
+  }
+  // The lacing values give the packets' lengths; the identification header
+  // is 30 bytes, so it fills the first at least that far.
+  const int segments = page[SegmentCountAt];
+  Uint8 lacing[255];
+  if (!ReadAt(file, PageHeaderBytes, lacing, segments) || lacing[0] < 30) return Match::No;
+  // Packet type 1, "vorbis", version 0, then the channels and the sample rate.
+  Uint8 header[16];
+  if (!ReadAt(file, PageHeaderBytes + segments, header, sizeof header) || std::memcmp(header, "\x01vorbis", 7) != 0) {
+    return Match::No;
+  }
+  return LittleEndian32(header + 7) == 0 && header[11] != 0 && LittleEndian32(header + 12) != 0 ? Match::Yes
+                                                                                                 : Match::No;
+}
+
+// "fLaC", at the start or after ID3v2 tags as with MP3, then its metadata
+// blocks, each header saying its type, length and whether it is the last
+// (the first is always the 34-byte STREAMINFO), skipped over without reading
+// them, then the first audio frame's sync code. SDL_mixer 2.6's reader over
+// libFLAC (its FLAC decoder on Linux) leaks the audio stream it makes from
+// the STREAMINFO when the file then fails: a file damaged or cut short
+// before its first frame is refused before the decoder sees it.
+Match MatchFlac(SDL_RWops* file) {
+  constexpr int MostBlocks = 256;
+  constexpr Uint8 LastBlock = 0x80, StreamInfo = 0;
+  constexpr uint32_t StreamInfoBytes = 34;
+  int64_t at = AfterTags(file);
+  Uint8 magic[4];
+  if (at < 0 || !ReadAt(file, at, magic, sizeof magic) || std::memcmp(magic, "fLaC", 4) != 0) return Match::No;
+  at += sizeof magic;
+  for (int block = 0; block < MostBlocks; ++block) {
+    Uint8 header[4];
+    if (!ReadAt(file, at, header, sizeof header)) return Match::Unplayable;
+    const uint32_t type = header[0] & 0x7F, bytes = uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
+    if ((block == 0) != (type == StreamInfo) || (type == StreamInfo && bytes != StreamInfoBytes)) return Match::Unplayable;
+    at += int64_t(sizeof header) + bytes;
+    if (!(header[0] & LastBlock)) continue;
+    // Fourteen sync bits, a reserved zero, then the blocking strategy.
+    Uint8 frame[2];
+    return ReadAt(file, at, frame, sizeof frame) && frame[0] == 0xFF && (frame[1] & 0xFE) == 0xF8 ? Match::Yes
+                                                                                                  : Match::Unplayable;
+  }
+  return Match::Unplayable;
+}
+
+// The sample encodings and sizes SDL_mixer's WAV reader takes as music: PCM
+// and float. It decodes A-law and mu-law too, telephony's formats, which are
+// refused here with the rest.
+bool PlayableWavSamples(uint32_t encoding, uint32_t bits) {
+  constexpr uint32_t Pcm = 1, Float = 3;
+  if (encoding == Pcm) return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  if (encoding == Float) return bits == 32 || bits == 64;
+  return false;
+}
+
+// RIFF....WAVE, then its chunks up to the format chunk, skipped over without
+// reading them (the format chunk comes first in practice; a few others may
+// stand before it).
+Match MatchWav(SDL_RWops* file) {
+  constexpr int64_t FirstChunk = 12;
+  constexpr int MostChunksBeforeFormat = 16;
+  Uint8 riff[FirstChunk];
+  if (!ReadAt(file, 0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    return Match::No;
+  }
+  int64_t at = FirstChunk;
+  for (int chunk = 0; chunk < MostChunksBeforeFormat; ++chunk) {
+    Uint8 header[8];
+    if (!ReadAt(file, at, header, sizeof header)) return Match::No;
+    const uint32_t bytes = LittleEndian32(header + 4);
+    if (std::memcmp(header, "fmt ", 4) != 0) {
+      // Chunks are padded to an even length.
+      at += int64_t(sizeof header) + bytes + (bytes & 1);
+      continue;
+    }
+    // WAVE_FORMAT_EXTENSIBLE names the encoding in the first bytes of its
+    // sub-format GUID, 24 bytes in; the reader wants the whole 40-byte form.
+    constexpr uint32_t PlainBytes = 16, ExtensibleBytes = 40, Extensible = 0xFFFE;
+    Uint8 format[ExtensibleBytes];
+    if (bytes < PlainBytes || !ReadAt(file, at + int64_t(sizeof header), format, PlainBytes)) return Match::No;
+    uint32_t encoding = LittleEndian16(format);
+    if (encoding == Extensible) {
+      if (bytes < ExtensibleBytes || !ReadAt(file, at + int64_t(sizeof header), format, ExtensibleBytes)) {
+        return Match::Unplayable;
+      }
+      encoding = LittleEndian32(format + 24);
+    }
+    const uint32_t channels = LittleEndian16(format + 2), rate = LittleEndian32(format + 4);
+    const uint32_t bits = LittleEndian16(format + 14);
+    return channels != 0 && rate != 0 && PlayableWavSamples(encoding, bits) ? Match::Yes : Match::Unplayable;
+  }
+  return Match::No;
+}
+
 // What an MP3 file's first bytes hold: an MPEG audio frame header, at the
-// start or right after its ID3v2 tags. Reads those bytes only, so that a
-// file of anything else is refused at once, however large.
-bool StartsLikeMp3(SDL_RWops* file) {
+// start or right after its ID3v2 tags.
+Match MatchMp3(SDL_RWops* file) {
   const int64_t at = AfterTags(file);
   Uint8 frame[4];
-  return at >= 0 && SDL_RWseek(file, at, RW_SEEK_SET) == at && SDL_RWread(file, frame, 1, sizeof frame) == sizeof frame &&
-         IsFrameHeader(frame);
+  return at >= 0 && ReadAt(file, at, frame, sizeof frame) && IsFrameHeader(frame) ? Match::Yes : Match::No;
+}
+
+// The formats the player takes, each known by its first bytes alone, so that
+// a file of anything else is refused at once however large it is, and the
+// decoder is told which one to open rather than left to guess.
+struct MusicFormat {
+  const char* name;        // as the lines below say it: "is not <name> the decoder can read"
+  const char* unplayable;  // what is said when Match::Unplayable
+  Mix_MusicType type;
+  Match (*match)(SDL_RWops* file);
+};
+
+constexpr MusicFormat MusicFormats[] = {
+    {"an MP3", nullptr, MUS_MP3, MatchMp3},
+    {"an OGG Vorbis file", nullptr, MUS_OGG, MatchOggVorbis},
+    {"a FLAC file", "is a FLAC file damaged before its first audio frame", MUS_FLAC, MatchFlac},
+    {"a WAV file", "is a WAV file whose samples the decoder cannot read (it takes 8 to 32-bit PCM and 32 or 64-bit float)",
+     MUS_WAV, MatchWav},
+};
+
+const char* const NotMusic = "is not MP3, OGG Vorbis, FLAC or WAV music";
+
+// The format of the open file, or null with `problem` saying why it has
+// none the player takes.
+const MusicFormat* FormatOf(SDL_RWops* file, std::string& problem) {
+  for (const MusicFormat& format : MusicFormats) {
+    const Match match = format.match(file);
+    if (match == Match::Yes) return &format;
+    if (match == Match::Unplayable) {
+      problem = format.unplayable;
+      return nullptr;
+    }
+  }
+  problem = NotMusic;
+  return nullptr;
+}
+
+// Why the path cannot be music, from what stat says of it alone.
+std::string PathProblem(const char* path) {
+  struct stat status = {};
+  if (stat(path, &status) != 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
+  if (S_ISDIR(status.st_mode)) return "is a folder";
+  if (!S_ISREG(status.st_mode)) return "is not a file";
+  if (access(path, R_OK) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (status.st_size == 0) return "is empty";
+  return "";
+}
+
+// The file opened and recognised, read from its start; null with `problem`
+// saying why not.
+SDL_RWops* OpenMusic(const char* path, const MusicFormat*& format, std::string& problem) {
+  problem = PathProblem(path);
+  SDL_RWops* file = problem.empty() ? OpenMusicFile(path, problem) : nullptr;
+  if (!file) return nullptr;
+  format = FormatOf(file, problem);
+  if (format && SDL_RWseek(file, 0, RW_SEEK_SET) == 0) return file;
+  if (format) problem = std::string("is not ") + format->name + " the decoder can read";
+  SDL_RWclose(file);
+  return nullptr;
 }
 
 // The mixer calls this after it mixes each buffer, just before the device
@@ -211,13 +384,11 @@ extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error) {
 #endif
 
 std::string MusicFileProblem(const char* path) {
-  struct stat status = {};
-  if (stat(path, &status) != 0) return std::string("cannot be opened (") + std::strerror(errno) + ")";
-  if (S_ISDIR(status.st_mode)) return "is a folder";
-  if (!S_ISREG(status.st_mode)) return "is not a file";
-  if (access(path, R_OK) != 0) return std::string("cannot be read (") + std::strerror(errno) + ")";
-  if (status.st_size == 0) return "is empty";
-  return "";
+  const MusicFormat* format = nullptr;
+  std::string problem;
+  SDL_RWops* file = OpenMusic(path, format, problem);
+  if (file) SDL_RWclose(file);
+  return problem;
 }
 
 bool InitAudio() {
@@ -227,7 +398,8 @@ bool InitAudio() {
     std::fprintf(stderr, "beatmarch: no audio device (%s); the demo runs silent\n", SDL_GetError());
     return false;
   }
-  Mix_Init(MIX_INIT_MP3);
+  // WAV needs no flag: its reader is SDL_mixer's own.
+  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_FLAC);
   deviceOpen = true;
   return true;
 }
@@ -238,22 +410,17 @@ void SetMasterVolume(float volume) {
 
 Sample* LoadSample(const char* path) {
   if (!deviceOpen) return nullptr;
-  std::string problem = MusicFileProblem(path);
-  SDL_RWops* file = problem.empty() ? OpenMusicFile(path, problem) : nullptr;
+  const MusicFormat* format = nullptr;
+  std::string problem;
+  SDL_RWops* file = OpenMusic(path, format, problem);
   if (!file) {
     ReportSilence(path, problem);
     return nullptr;
   }
-  const char* const unreadable = "is not an MP3 the decoder can read";
-  if (!StartsLikeMp3(file) || SDL_RWseek(file, 0, RW_SEEK_SET) != 0) {
-    SDL_RWclose(file);
-    ReportSilence(path, unreadable);
-    return nullptr;
-  }
   // The music keeps the file open and reads it as it plays.
-  Mix_Music* music = Mix_LoadMUSType_RW(file, MUS_MP3, SDL_TRUE);
+  Mix_Music* music = Mix_LoadMUSType_RW(file, format->type, SDL_TRUE);
   if (!music) {
-    ReportSilence(path, unreadable);
+    ReportSilence(path, std::string("is not ") + format->name + " the decoder can read");
     return nullptr;
   }
   return new Sample{music};

@@ -2,24 +2,27 @@
 // default device at 44100 Hz, set the volume, open a file as a sample, take a
 // channel for it, play the channel from a second, ask where it plays. The
 // sample is streamed: SDL2_mixer's music decodes it a buffer at a time while
-// it plays, so a long file costs no more memory than a short one. Only MP3:
-// a file whose first bytes are not an MP3's is refused before any decoder
-// sees it. Without a device or a file the handles stay empty and playing
-// does nothing. One channel plays at a time.
+// it plays, so a long file costs no more memory than a short one. The music
+// is MP3, OGG Vorbis, FLAC or WAV (PCM or float samples), known by its first
+// bytes alone: a file of anything else is refused before any decoder sees
+// it, and the decoder is told the format those bytes name. Without a device
+// or a file the handles stay empty and playing does nothing. One channel
+// plays at a time.
 #pragma once
 #include <string>
 
 struct Sample;
 struct Channel;
 
-// Why a music file cannot be used, before anything reads it ("is a folder",
-// "is empty", ...); empty when it may be one.
+// Why a music file cannot be used ("is a folder", "is empty", "is not MP3,
+// OGG Vorbis, FLAC or WAV music", ...), from what the file system says of it
+// and its first bytes; empty when it may be one. No decoder reads it.
 std::string MusicFileProblem(const char* path);
 
 bool InitAudio();                 // default device, 44100 Hz
 void SetMasterVolume(float volume);
 // The file opened for streaming; null, after one line on stderr, when it is
-// not an MP3 the decoder can read.
+// not music of those formats that the decoder can read.
 Sample* LoadSample(const char* path);
 Channel* SampleChannel(Sample* sample);
 // Starts the channel `fromSeconds` into the sample (0: from the start).

@@ -1,9 +1,11 @@
-// Music on SDL's dummy audio driver, which plays in real time: a real MP3
-// loads and plays to its end; a damaged one still plays what it holds; a file
-// that cannot be music, or whose first bytes are not an MP3's, leaves the
-// handles empty. Each says at most one line, ours, naming the cause: the
-// decoder's own diagnostics never reach stderr, neither while it opens the
-// file nor while it decodes on the mixer's thread.
+// Music on SDL's dummy audio driver, which plays in real time: a real MP3,
+// OGG Vorbis, FLAC or WAV loads and plays to its end; a damaged one still
+// plays what it holds; a file that cannot be music, or whose first bytes are
+// none of those formats', leaves the handles empty, and so does one that
+// starts like one of them and holds garbage after. Each says at most one
+// line, ours, naming the cause: the decoder's own diagnostics never reach
+// stderr, neither while it opens the file nor while it decodes on the
+// mixer's thread.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,6 +48,14 @@ std::string Id3Tag(int size, bool footer) {
   return tag;
 }
 
+// Whether the cause is the decoder's refusal, which MusicFileProblem cannot
+// foresee: it reads the first bytes only.
+bool TheDecoderSaysIt(const char* cause) {
+  const std::string text = cause ? cause : "";
+  const std::string ending = " the decoder can read";
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
 // True once the channel has stopped by itself, within a few seconds.
 bool WaitUntilEnded(Channel* channel) {
   if (!channel) return false;
@@ -56,17 +66,24 @@ bool WaitUntilEnded(Channel* channel) {
 
 }  // namespace
 
-TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
+TEST(Audio, LoadsEachFormatAndNamesWhyAFileCannotBeMusic) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(InitAudio());
   SetMasterVolume(1.0f);
 
   // Two seconds each: ffmpeg's MP3 starts with an ID3v2 tag, the bare one
-  // with its first frame.
+  // with its first frame. ffmpeg's WAV of 24-bit samples takes the extensible
+  // format chunk, and its ADPCM one holds samples the player refuses.
   const std::string tone = TempPath("tone.mp3"), bare = TempPath("bare.mp3"), png = TempPath("picture.png");
-  const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 48000 " +
-                           tone + " && ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 " +
-                           "-id3v2_version 0 " + bare + " && ffmpeg -loglevel error -y -f lavfi -i color=s=8x8 " +
+  const std::string ogg = TempPath("tone.ogg"), opus = TempPath("tone.opus.ogg"), flac = TempPath("tone.flac");
+  const std::string wav = TempPath("tone.wav"), floatWav = TempPath("float.wav"), wav24 = TempPath("tone24.wav");
+  const std::string adpcm = TempPath("adpcm.wav");
+  const std::string sine = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 ";
+  const std::string make = sine + "-ac 2 -ar 48000 " + tone + " && " + sine + "-id3v2_version 0 " + bare + " && " +
+                           sine + "-c:a libvorbis " + ogg + " && " + sine + "-c:a libopus -f ogg " + opus + " && " +
+                           sine + "-ac 2 " + flac + " && " + sine + wav + " && " + sine + "-c:a pcm_f32le -ar 22050 " +
+                           floatWav + " && " + sine + "-c:a pcm_s24le " + wav24 + " && " + sine +
+                           "-c:a adpcm_ms " + adpcm + " && ffmpeg -loglevel error -y -f lavfi -i color=s=8x8 " +
                            "-frames:v 1 " + png;
   ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg is needed to make the test files";
   const std::string mp3 = ReadBytes(tone), bareMp3 = ReadBytes(bare);
@@ -96,6 +113,28 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
   WriteBytes(stacked, Id3Tag(100, false) + Id3Tag(200, true) + bareMp3);
   WriteBytes(zeroPadded, Id3Tag(300, false) + std::string(1000, '\0') + bareMp3);
   WriteBytes(zerosOnly, Id3Tag(300, false) + std::string(1 << 20, '\0'));
+  // Each format's first bytes, or its whole opening (the Ogg page with the
+  // Vorbis header, FLAC's stream information, WAV's format chunk), then noise.
+  const std::string oggMagic = TempPath("ogg-magic.ogg"), oggOpening = TempPath("ogg-opening.ogg");
+  const std::string flacMagic = TempPath("flac-magic.flac"), flacOpening = TempPath("flac-opening.flac");
+  const std::string flacCut = TempPath("flac-cut.flac");
+  const std::string wavMagic = TempPath("wav-magic.wav"), wavOpening = TempPath("wav-opening.wav");
+  const std::string taggedFlac = TempPath("tagged.flac"), junkFirst = TempPath("junk-first.wav");
+  const std::string wavBytes = ReadBytes(wav);
+  WriteBytes(oggMagic, "OggS" + random);
+  WriteBytes(oggOpening, ReadBytes(ogg).substr(0, 58) + random);
+  WriteBytes(flacMagic, "fLaC" + random);
+  WriteBytes(flacOpening, ReadBytes(flac).substr(0, 42) + random);
+  // ffmpeg's FLAC pads its metadata with 8 KB; this one ends in the padding.
+  WriteBytes(flacCut, ReadBytes(flac).substr(0, 1000));
+  WriteBytes(wavMagic, "RIFF" + random.substr(0, 4) + "WAVE" + random);
+  WriteBytes(wavOpening, wavBytes.substr(0, 36) + random);
+  // libFLAC skips a plain tag, but not a footer or zeros after it.
+  WriteBytes(taggedFlac, Id3Tag(300, false) + ReadBytes(flac));
+  // Writers that may turn the file into RF64 later reserve a chunk ahead of
+  // the format chunk.
+  WriteBytes(junkFirst, wavBytes.substr(0, 12) + std::string("JUNK\x1c\0\0\0", 8) + std::string(28, '\0') +
+                            wavBytes.substr(12));
   mkdir(folder.c_str(), 0755);
   mkfifo(fifo.c_str(), 0644);  // opening it to read would wait for a writer
 
@@ -112,16 +151,32 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
       {truncated, true, nullptr},  // plays what it holds
       {padded, true, nullptr},
       {spliced, true, nullptr},
+      {ogg, true, nullptr},
+      {flac, true, nullptr},
+      {taggedFlac, true, nullptr},
+      {wav, true, nullptr},
+      {floatWav, true, nullptr},
+      {wav24, true, nullptr},
+      {junkFirst, true, nullptr},
       {TempPath("missing.mp3"), false, "cannot be opened (No such file or directory)"},
       {folder, false, "is a folder"},
       {fifo, false, "is not a file"},
       {empty, false, "is empty"},
-      {text, false, "is not an MP3 the decoder can read"},
-      {noise, false, "is not an MP3 the decoder can read"},
-      {png, false, "is not an MP3 the decoder can read"},
-      {tagThenText, false, "is not an MP3 the decoder can read"},
-      {tagPastEnd, false, "is not an MP3 the decoder can read"},
-      {zerosOnly, false, "is not an MP3 the decoder can read"},
+      {text, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {noise, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {png, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {tagThenText, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {tagPastEnd, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {zerosOnly, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {opus, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {oggMagic, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {flacMagic, false, "is a FLAC file damaged before its first audio frame"},
+      {wavMagic, false, "is not MP3, OGG Vorbis, FLAC or WAV music"},
+      {adpcm, false, "is a WAV file whose samples the decoder cannot read (it takes 8 to 32-bit PCM and 32 or 64-bit float)"},
+      {oggOpening, false, "is not an OGG Vorbis file the decoder can read"},
+      {flacOpening, false, "is a FLAC file damaged before its first audio frame"},
+      {flacCut, false, "is a FLAC file damaged before its first audio frame"},
+      {wavOpening, false, "is not a WAV file the decoder can read"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
@@ -129,6 +184,7 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
     Channel* channel = SampleChannel(sample);
     PlayChannel(channel, 1.5);
     const bool ended = WaitUntilEnded(channel);
+    const double endedAt = ChannelSeconds(channel);
     PlayChannel(channel, 100.0);  // past the end: plays nothing, must not read past the sample
     const bool endedAtOnce = WaitUntilEnded(channel);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -137,6 +193,7 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
     EXPECT_EQ(channel != nullptr, c.loads) << c.path;
     if (c.loads) {
       EXPECT_TRUE(ended) << c.path << ": still playing";
+      EXPECT_GT(endedAt, 1.5) << c.path << ": ended without playing on from where it started";
       EXPECT_TRUE(endedAtOnce) << c.path << ": still playing past its end";
       EXPECT_LT(ChannelSeconds(channel), 0) << c.path << ": played past its end";
     }
@@ -147,6 +204,7 @@ TEST(Audio, LoadsAnMp3AndNamesWhyAFileCannotBeMusic) {
       EXPECT_EQ(said.rfind("beatmarch: the music \"" + c.path + "\" " + c.cause + "; the demo runs silent\n", 0), 0u)
           << said;
     }
+    EXPECT_EQ(MusicFileProblem(c.path.c_str()), c.cause && !TheDecoderSaysIt(c.cause) ? c.cause : "") << c.path;
     FreeChannel(channel);
     FreeSample(sample);
   }

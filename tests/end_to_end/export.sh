@@ -14,7 +14,12 @@ range=(--size 32x18 --fps 8 --from 198 --to 202)
 probe() { ffprobe -v error -count_frames -select_streams "$2" -show_entries "stream=$3" -of csv=p=0 "$1"; }
 partials() { find "$work" -name '*.partial*' -o -name '*.tmp*' | head -1; }
 
-ffmpeg -v error -f lavfi -i sine=frequency=440:duration=60 -c:a libmp3lame music.mp3 || fail "cannot make the test music"
+# The music in each format the player takes, long enough to cover the
+# range's seconds (81.4 to 83.1).
+for format in mp3 ogg wav flac; do
+  ffmpeg -v error -f lavfi -i sine=frequency=440:duration=90 "music.$format" ||
+    fail "cannot make the test music as $format"
+done
 
 # Every file of a folder with its type, size, time and bytes' digest: what
 # a refused run must leave as it was.
@@ -136,18 +141,30 @@ for manifest in "content:another build of the demo" "garbage:is not an export's 
 done
 rm -rf stamped
 
-# A video with sound: 14 frames of 32x18 at 8 fps, 1.75 s, an audio stream.
-"$bin" --export clip.mkv "${range[@]}" --music music.mp3 2> video.err || fail "export to .mkv exited $?: $(cat video.err)"
-[ "$(probe clip.mkv v:0 nb_read_frames)" = 14 ] || fail "the video has $(probe clip.mkv v:0 nb_read_frames) frames"
-[ "$(probe clip.mkv v:0 width,height)" = "32,18" ] || fail "the video is $(probe clip.mkv v:0 width,height)"
-[ "$(probe clip.mkv a:0 codec_type)" = audio ] || fail "the video has no audio stream"
-duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 clip.mkv)
-awk -v d="$duration" 'BEGIN { exit !(d > 1.65 && d < 1.85) }' || fail "the video lasts $duration s, not about 1.75"
+# A video with sound, from music of each format the player takes: 14 frames
+# of 32x18 at 8 fps, 1.75 s, an audio stream (AAC, whatever the music was).
+for row in mp3:mkv ogg:mp4 wav:mkv flac:mp4; do
+  IFS=: read -r format container <<< "$row"
+  clip=clip-$format.$container
+  "$bin" --export "$clip" "${range[@]}" --music "music.$format" 2> video.err ||
+    fail "export of $format music to .$container exited $?: $(cat video.err)"
+  [ "$(probe "$clip" v:0 nb_read_frames)" = 14 ] || fail "$clip has $(probe "$clip" v:0 nb_read_frames) frames"
+  [ "$(probe "$clip" v:0 width,height)" = "32,18" ] || fail "$clip is $(probe "$clip" v:0 width,height)"
+  [ "$(probe "$clip" a:0 codec_name)" = aac ] || fail "$clip has no AAC audio stream: $(cat video.err)"
+  duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
+  awk -v d="$duration" 'BEGIN { exit !(d > 1.65 && d < 1.85) }' || fail "$clip lasts $duration s, not about 1.75"
+done
 
-# Without music the video is silent and says so once.
-"$bin" --export silent.mp4 "${range[@]}" --music missing.mp3 2> silent.err || fail "a silent export exited $?"
-[ -z "$(probe silent.mp4 a:0 codec_type)" ] || fail "silent.mp4 has an audio stream"
-grep -q 'the music "missing.mp3" cannot be opened' silent.err || fail "no line about the missing music: $(cat silent.err)"
+# Without music the video is silent and says so once: a missing file, and
+# one that is no music the player takes (ffmpeg might have muxed it).
+echo "not music" > notes.txt
+for row in "missing.mp3:cannot be opened" "notes.txt:is not MP3, OGG Vorbis, FLAC or WAV music"; do
+  IFS=: read -r music says <<< "$row"
+  "$bin" --export silent.mp4 "${range[@]}" --music "$music" 2> silent.err || fail "a silent export with $music exited $?"
+  [ -z "$(probe silent.mp4 a:0 codec_type)" ] || fail "silent.mp4 with $music has an audio stream"
+  [ "$(grep -c 'the music' silent.err)" = 1 ] && grep -qF "the music \"$music\" $says" silent.err ||
+    fail "no line about the music $music: $(cat silent.err)"
+done
 
 # Failures: one line, non-zero, nothing under the final name.
 echo "not a folder" > plain.txt

@@ -92,13 +92,13 @@ long_kb=$(peak_kb long.mp3)
   fail "peak memory with three hours of music: ${long_kb:-?} kB, with ten seconds: ${ten_kb:-?} kB"
 grep -qv -e '^peak' -e 'OpenGL renders on the CPU' long.mp3.err && fail "the long music: $(cat long.mp3.err)"
 
-# 4. A 40 GB sparse file of zeros is not an MP3: one line, and the demo plays
+# 4. A 40 GB sparse file of zeros is no music: one line, and the demo plays
 # silent to its end.
 truncate -s 40G sparse.mp3 || fail "cannot make a sparse file"
 timeout 60 "$bin" --windowed --size 16x9 --start 407 --music sparse.mp3 2> sparse.err
 rc=$?
 [ $rc = 0 ] || fail "the sparse file: exit $rc: $(said sparse.err)"
-[ "$(said sparse.err)" = 'beatmarch: the music "sparse.mp3" is not an MP3 the decoder can read; the demo runs silent' ] ||
+[ "$(said sparse.err)" = 'beatmarch: the music "sparse.mp3" is not MP3, OGG Vorbis, FLAC or WAV music; the demo runs silent' ] ||
   fail "the sparse file: said $(said sparse.err)"
 
 [ $failures = 0 ] && echo "music: all passed"
