@@ -136,7 +136,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   // line naming the file, line and column, scene and track.
   if (timelineOption->count()) {
     LoadedTimeline& loaded = TimelineRead();
-    if (const std::string problem = LoadTimelineFile(options.timelineFile, loaded); !problem.empty()) {
+    if (const std::string problem = LoadTimelineFile(options.timelineFile, *options.production, loaded);
+        !problem.empty()) {
       std::fprintf(stderr, "beatmarch: %s\n", Printable(problem).c_str());
       parsed.exitCode = BadCommandLine;
       return parsed;

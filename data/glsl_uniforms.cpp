@@ -3,8 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "data/render_graph.h"
-#include "data/string_table.h"
+#include "data/production.h"
 
 namespace {
 
@@ -61,14 +60,14 @@ void AddUniformDeclarations(const char* text, UniformDeclarations& declared) {
   }
 }
 
-UniformDeclarations DeclaredByPassList(int32_t passList) {
-  const ListEntries entries = EntriesOf(passList);
+UniformDeclarations DeclaredByPassList(const Production& production, int32_t passList) {
+  const ListEntries entries = EntriesOf(production, passList);
   std::set<int32_t> fragments;
   for (int32_t e = entries.first; e < entries.end; ++e) {
-    const ProgramRecipe& recipe = ProgramRecipes[Passes[PassOfEntry(e)].program];
-    fragments.insert(SourceRecipe + recipe.first, SourceRecipe + recipe.first + recipe.count);
+    const ProductionProgram& program = production.programs[size_t(production.passes[size_t(PassOfEntry(production, e))].program)];
+    fragments.insert(program.fragments.begin(), program.fragments.end());
   }
   UniformDeclarations declared;
-  for (int32_t fragment : fragments) AddUniformDeclarations(StringTable[fragment], declared);
+  for (int32_t fragment : fragments) AddUniformDeclarations(production.stringPointers[size_t(fragment)], declared);
   return declared;
 }

@@ -17,6 +17,8 @@ using UniformDeclarations = std::map<std::string, DeclaredUniform>;
 // name winning.
 void AddUniformDeclarations(const char* text, UniformDeclarations& declared);
 
-// The uniforms that the programs of the pass list starting at `passList`
-// declare, each fragment read once.
-UniformDeclarations DeclaredByPassList(int32_t passList);
+struct Production;
+
+// The uniforms that the programs of the production's pass list starting at
+// `passList` declare, each fragment read once.
+UniformDeclarations DeclaredByPassList(const Production& production, int32_t passList);

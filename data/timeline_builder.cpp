@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "data/render_graph.h"
-#include "data/string_table.h"
+#include "data/production.h"
 #include "timeline/timeline.h"
 
 Keys::Keys(float time, float value) { curve.keys.push_back({time, value, 0, 0}); }
@@ -76,28 +75,23 @@ TrackSource Track(const char* name, std::initializer_list<Curve> components) {
 
 namespace {
 
-int32_t UniformNameIndex(const std::string& name) {
-  for (int32_t i = 0; i < StringCount; ++i) {
-    if (name == StringTable[i]) return i;
-  }
-  return -1;
-}
-
 std::string Where(size_t scene, const std::string& track) {
   return "scene " + std::to_string(scene) + ", track " + track + ": ";
 }
 
-std::string CheckScene(const std::vector<SceneSource>& scenes, size_t m) {
+std::string CheckScene(const std::vector<SceneSource>& scenes, const Production& production, size_t m) {
   const SceneSource& scene = scenes[m];
   const float expectedStart = m == 0 ? 0.0f : scenes[m - 1].end;
   if (scene.start != expectedStart) return "scene " + std::to_string(m) + " does not start where the previous one ends";
   if (!(scene.end > scene.start)) return "scene " + std::to_string(m) + " is empty";
-  if (!PassListName(scene.passList)) {
+  if (!PassListName(production, scene.passList)) {
     return "scene " + std::to_string(m) + " names no pass list";
   }
   if (scene.tracks.size() > MaxSceneTracks) return "scene " + std::to_string(m) + " has more than 12 tracks";
   for (const TrackSource& track : scene.tracks) {
-    if (UniformNameIndex(track.name) < 0) return Where(m, track.name) + "no such uniform name in the string table";
+    if (UniformNameIndex(production, track.name) < 0) {
+      return Where(m, track.name) + "no such uniform name in the production's strings";
+    }
     if (track.components.empty() || track.components.size() > 4) return Where(m, track.name) + "needs 1 to 4 components";
     for (const Curve& curve : track.components) {
       if (curve.keys.empty()) return Where(m, track.name) + "a curve has no keys";
@@ -155,10 +149,10 @@ void AppendInts(std::string& out, const char* name, const std::vector<int32_t>& 
 
 }  // namespace
 
-PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string& error) {
+PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, const Production& production, std::string& error) {
   PackedTimeline packed;
   for (size_t m = 0; m < scenes.size(); ++m) {
-    error = CheckScene(scenes, m);
+    error = CheckScene(scenes, production, m);
     if (!error.empty()) return {};
   }
   packed.keyPool.assign(PassConstantValues, PassConstantValues + PassConstantValueCount);
@@ -174,16 +168,17 @@ PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string&
         curves[c] = PoolCurve(track.components[c], packed.keyPool, known);
       }
       int32_t record[TrackWords];
-      WriteTrackRecord(record, UniformNameIndex(track.name), static_cast<int32_t>(track.components.size()), curves);
+      WriteTrackRecord(record, UniformNameIndex(production, track.name), static_cast<int32_t>(track.components.size()),
+                       curves);
       packed.trackWords.insert(packed.trackWords.end(), record, record + TrackWords);
     }
   }
   return packed;
 }
 
-Timeline ViewOf(const PackedTimeline& packed) {
+Timeline ViewOf(const PackedTimeline& packed, const char* const* names) {
   return {int32_t(packed.scenePassLists.size()), packed.sceneBeats.data(), packed.scenePassLists.data(),
-          packed.sceneTracks.data(), packed.trackWords.data(), packed.keyPool.data(), StringTable,
+          packed.sceneTracks.data(), packed.trackWords.data(), packed.keyPool.data(), names,
           int32_t(packed.trackWords.size()),       int32_t(packed.keyPool.size())};
 }
 

@@ -29,6 +29,8 @@
 
 #include "timeline/timeline.h"
 
+struct Production;
+
 constexpr float PulsePeak = 1.02538f;
 
 struct CurveKey {
@@ -71,7 +73,7 @@ Curve Constant(float value);
 Keys Pulses(const std::vector<float>& hits, float length, float peak = PulsePeak, float rest = 0);
 
 struct TrackSource {
-  std::string name;                // a uniform name of the string table
+  std::string name;                // a uniform name of the production's strings
   std::vector<Curve> components;   // one curve per component, 1 to 4
 };
 
@@ -79,7 +81,7 @@ TrackSource Track(const char* name, std::initializer_list<Curve> components);
 
 struct SceneSource {
   float start, end;   // global beats
-  int32_t passList;   // the start of one of the render graph's PassLists
+  int32_t passList;   // the start of one of the production's pass lists
   std::vector<TrackSource> tracks;
 };
 
@@ -103,10 +105,10 @@ struct PackedTimeline {
 // that no evaluation reads are stored as 0 (the last key's tangents, a step
 // key's m1), so two timelines whose curves give the same values everywhere
 // pack to the same words.
-PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, std::string& error);
-// The packed tables seen as a Timeline, its names the string table's; valid
-// while `packed` lives unchanged.
-Timeline ViewOf(const PackedTimeline& packed);
+PackedTimeline PackTimeline(const std::vector<SceneSource>& scenes, const Production& production, std::string& error);
+// The packed tables seen as a Timeline with `names` (the production's
+// stringPointers); valid while `packed` lives unchanged.
+Timeline ViewOf(const PackedTimeline& packed, const char* const* names);
 // The packed tables as C++ source defining ProductionTimeline; its first
 // line names the timeline file they were read from, if any.
 std::string PackedTimelineSource(const PackedTimeline& packed, const std::string& timelineFile = "");

@@ -43,12 +43,17 @@ constexpr float MaxTimelineBeats = 8192.0f;
 // Empty when `text` is a valid timeline, with `packed` filled; otherwise the
 // one line that says what is wrong, and `packed` is left alone. `fileName`
 // only names the text in that line.
-std::string ReadTimelineText(const std::string& text, const std::string& fileName, PackedTimeline& packed);
+//
+// The scenes' pass lists are the production's, and a track may drive any
+// float or vector uniform that a program of its scene's list declares (each
+// of which the production has a name for: RegisterDeclaredUniforms).
+std::string ReadTimelineText(const std::string& text, const std::string& fileName, const Production& production,
+                             PackedTimeline& packed);
 
 // The same for a file, read only when it is a regular file of at most
 // TimelineFileByteLimit bytes; a missing file, a folder or a FIFO is refused
 // with its own line.
-std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed);
+std::string ReadTimelineFile(const std::string& path, const Production& production, PackedTimeline& packed);
 
 // A timeline file read, with the view the engine walks. The view points into
 // the tables: keep the struct where it was read into.
@@ -56,12 +61,12 @@ struct LoadedTimeline {
   PackedTimeline packed;
   Timeline view = {};
 };
-// ReadTimelineFile into `loaded`, and its view. On a problem `loaded` is
-// left as it was.
-std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded);
+// ReadTimelineFile into `loaded`, and its view, whose names are the
+// production's. On a problem `loaded` is left as it was.
+std::string LoadTimelineFile(const std::string& path, const Production& production, LoadedTimeline& loaded);
 
 // `timeline` as a timeline file: one scene after another, each under a
 // comment line with its number, world and start beat, and its tracks in
 // table order. Every float is printed in the shortest form that reads back
 // to the same bits.
-std::string TimelineText(const Timeline& timeline);
+std::string TimelineText(const Timeline& timeline, const Production& production);

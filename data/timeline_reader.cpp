@@ -11,8 +11,7 @@
 
 #include "data/glsl_uniforms.h"
 #include "data/printable.h"
-#include "data/render_graph.h"
-#include "data/string_table.h"
+#include "data/production.h"
 #include "data/toml_reading.h"
 #include "platform/regular_file.h"
 
@@ -82,42 +81,35 @@ std::string KeyNumberProblem(const toml::node& node, float& value) {
                                     : " is not a finite 32-bit float");
 }
 
-// The pass lists' names as a file gives them: "A", "B" or "C".
-std::string PassListChoices() {
-  const size_t count = std::size(PassLists);
+// The pass lists' names as a file gives them: "A", "B" or "C" in the demo.
+std::string PassListChoices(const Production& production) {
+  const size_t count = production.lists.size();
   std::string choices;
   for (size_t i = 0; i < count; ++i) {
-    choices += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + "\"" + PassLists[i].name + "\"";
+    choices += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + "\"" +
+               ShownInput(production.lists[i].name) + "\"";
   }
   return choices;
 }
 
 // The start of the pass list that a scene's pass_list names; -1 for none. A
 // name, or as files written before the lists had names say, the list's start.
-int32_t PassListOf(const toml::node& node) {
-  if (const auto* name = node.as_string()) return PassListNamed(name->get());
+int32_t PassListOf(const Production& production, const toml::node& node) {
+  if (const auto* name = node.as_string()) return PassListNamed(production, name->get());
   if (const auto* start = node.as_integer()) {
-    for (const PassList& list : PassLists)
+    for (const ProductionList& list : production.lists)
       if (start->get() == list.start) return list.start;
   }
   return -1;
 }
 
-bool IsStringTableName(const std::string& name) {
-  for (int32_t i = 0; i < StringCount; ++i) {
-    if (name == StringTable[i]) return true;
-  }
-  return false;
-}
-
-bool IsCameraTrack(const std::string& name) {
-  return name == StringTable[NameOrigin] || name == StringTable[NameAngles];
-}
+bool IsCameraTrack(const std::string& name) { return name == "uOrigin" || name == "uAngles"; }
 
 // ---- The file's parts ----
 
 struct Reading {
   const std::string& file;
+  const Production& production;
   std::map<int32_t, UniformDeclarations> declarations;  // by pass list, as scenes need them
 };
 
@@ -212,17 +204,15 @@ std::string ReadTrack(Reading& reading, const toml::node& node, size_t scene, si
   const std::string& name = track.name;
   int components = 3;
   if (!IsCameraTrack(name)) {
-    if (!IsStringTableName(name)) {
-      return Refusal(reading.file, uniform->source(), where, "no uniform of that name in the string table");
-    }
     auto known = reading.declarations.find(passList);
     if (known == reading.declarations.end()) {
-      known = reading.declarations.emplace(passList, DeclaredByPassList(passList)).first;
+      known = reading.declarations.emplace(passList, DeclaredByPassList(reading.production, passList)).first;
     }
     const auto declared = known->second.find(name);
     if (declared == known->second.end()) {
       return Refusal(reading.file, uniform->source(), where,
-                     "no program of pass list \"" + std::string(PassListName(passList)) + "\" declares this uniform");
+                     "no program of pass list \"" + ShownInput(PassListName(reading.production, passList)) +
+                         "\" declares this uniform");
     }
     components = declared->second.components;
     if (components == 0) {
@@ -278,11 +268,14 @@ std::string ReadScene(Reading& reading, const toml::node& node, size_t m, float 
   }
 
   const toml::node* passList = table->get("pass_list");
-  if (!passList) return Refusal(reading.file, table->source(), where, "no pass_list (" + PassListChoices() + ")");
-  scene.passList = PassListOf(*passList);
+  const Production& production = reading.production;
+  if (!passList) {
+    return Refusal(reading.file, table->source(), where, "no pass_list (" + PassListChoices(production) + ")");
+  }
+  scene.passList = PassListOf(production, *passList);
   if (scene.passList < 0) {
     return Refusal(reading.file, passList->source(), where,
-                   "pass_list must name a pass list of the render graph: " + PassListChoices());
+                   "pass_list must name a pass list of the render graph: " + PassListChoices(production));
   }
 
   const toml::node* tracks = table->get("track");
@@ -306,7 +299,8 @@ std::string ReadScene(Reading& reading, const toml::node& node, size_t m, float 
 
 }  // namespace
 
-std::string ReadTimelineText(const std::string& text, const std::string& fileName, PackedTimeline& packed) {
+std::string ReadTimelineText(const std::string& text, const std::string& fileName, const Production& production,
+                             PackedTimeline& packed) {
   toml::table root;
   if (std::string problem = ParseTomlText(text, fileName, root); !problem.empty()) return problem;
   if (const toml::key* unknown = UnknownKey(root, {"scene"})) {
@@ -322,7 +316,7 @@ std::string ReadTimelineText(const std::string& text, const std::string& fileNam
   }
   const toml::array& list = *scenes->as_array();
 
-  Reading reading{fileName, {}};
+  Reading reading{fileName, production, {}};
   std::vector<SceneSource> sources(list.size());
   float start = 0;
   for (size_t m = 0; m < list.size(); ++m) {
@@ -331,11 +325,11 @@ std::string ReadTimelineText(const std::string& text, const std::string& fileNam
     start = sources[m].end;
   }
   std::string error;
-  PackedTimeline read = PackTimeline(sources, error);
+  PackedTimeline read = PackTimeline(sources, production, error);
   if (!error.empty()) return Printable(fileName) + ": " + error;
   // What is read can be written out and read again: the written form, with
   // its comments and a key a line, is often longer than a terse file.
-  const size_t written = TimelineText(ViewOf(read)).size();
+  const size_t written = TimelineText(ViewOf(read, production.stringPointers.data()), production).size();
   if (written > size_t(TimelineFileByteLimit)) {
     char size[32];
     std::snprintf(size, sizeof size, "%.1f", double(written) / double(1 << 20));
@@ -346,11 +340,11 @@ std::string ReadTimelineText(const std::string& text, const std::string& fileNam
   return "";
 }
 
-std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed) {
+std::string ReadTimelineFile(const std::string& path, const Production& production, PackedTimeline& packed) {
   std::string text;
   const FileReadResult read = ReadRegularFile(path, TimelineFileByteLimit, text);
   switch (read.status) {
-    case FileRead::Done: return ReadTimelineText(text, path, packed);
+    case FileRead::Done: return ReadTimelineText(text, path, production, packed);
     case FileRead::Missing: return Printable(path) + ": no such file";
     case FileRead::NotRegular: return Printable(path) + ": is " + read.detail + ", not a timeline file";
     case FileRead::TooLarge:
@@ -361,11 +355,11 @@ std::string ReadTimelineFile(const std::string& path, PackedTimeline& packed) {
   return Printable(path) + ": cannot be read";
 }
 
-std::string LoadTimelineFile(const std::string& path, LoadedTimeline& loaded) {
+std::string LoadTimelineFile(const std::string& path, const Production& production, LoadedTimeline& loaded) {
   PackedTimeline packed;
-  if (std::string problem = ReadTimelineFile(path, packed); !problem.empty()) return problem;
+  if (std::string problem = ReadTimelineFile(path, production, packed); !problem.empty()) return problem;
   loaded.packed = std::move(packed);
-  loaded.view = ViewOf(loaded.packed);
+  loaded.view = ViewOf(loaded.packed, production.stringPointers.data());
   return "";
 }
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/render_graph.h"
-#include "data/string_table.h"
+#include "data/production.h"
+#include "data/toml_writing.h"
 
 namespace {
 
@@ -73,22 +73,22 @@ std::string CurveText(const float* keyPool, int32_t offset, int32_t count) {
   return text + (keyCount <= 2 ? "]" : "\n  ]");
 }
 
-// The lists are named after the worlds they draw.
-std::string WorldOf(int32_t passList) {
-  const char* name = PassListName(passList);
-  return name ? std::string("world ") + name : "no world";
+// The demo's lists are named after the worlds they draw.
+std::string ListOf(const Production& production, int32_t passList) {
+  const char* name = PassListName(production, passList);
+  return name ? std::string("list ") + name : "no list";
 }
 
 // A list the render graph does not have (a packed timeline from elsewhere)
 // is written as its start, which the reader refuses with its line.
-std::string PassListText(int32_t passList) {
-  const char* name = PassListName(passList);
-  return name ? std::string("\"") + name + "\"" : std::to_string(passList);
+std::string PassListText(const Production& production, int32_t passList) {
+  const char* name = PassListName(production, passList);
+  return name ? TomlQuoted(name) : std::to_string(passList);
 }
 
 }  // namespace
 
-std::string TimelineText(const Timeline& timeline) {
+std::string TimelineText(const Timeline& timeline, const Production& production) {
   const int32_t scenes = timeline.sceneCount;
   const float* beats = timeline.sceneBeats;
   const std::string length = FloatText(scenes > 0 ? beats[2 * scenes - 1] : 0);
@@ -96,17 +96,17 @@ std::string TimelineText(const Timeline& timeline) {
                      (scenes == 1 ? " scene, " : " scenes, ") + length + (length == "1" ? " beat.\n" : " beats.\n");
   for (int32_t m = 0; m < scenes; ++m) {
     const int32_t passList = timeline.scenePassLists[m];
-    text += "\n# Scene " + std::to_string(m) + ", " + WorldOf(passList) + ", from beat " + FloatText(beats[2 * m]) +
+    text += "\n# Scene " + std::to_string(m) + ", " + ListOf(production, passList) + ", from beat " + FloatText(beats[2 * m]) +
             "\n";
     text += "[[scene]]\n";
     // A double holds the difference of two floats exactly unless one is
     // more than 2^29 times the other, so the length adds back to the end.
     text += "length = " + DoubleText(double(beats[2 * m + 1]) - double(beats[2 * m])) + "\n";
-    text += "pass_list = " + PassListText(passList) + "\n";
+    text += "pass_list = " + PassListText(production, passList) + "\n";
     for (int32_t i = 0; i < SceneTrackCount(timeline, m); ++i) {
       const int32_t* track = SceneTrack(timeline, m, i);
       text += "\n  [[scene.track]]\n";
-      text += "  uniform = \"" + std::string(StringTable[TrackUniform(track)]) + "\"\n";
+      text += "  uniform = " + TomlQuoted(timeline.names[TrackUniform(track)]) + "\n";
       for (int32_t c = 0; c < TrackComponentCount(track) && c < 4; ++c) {
         const KeyCurveRef curve = TrackCurve(track, c);
         text += std::string("  ") + TrackComponentNames[c] + " = " + CurveText(timeline.keyPool, curve.offset, curve.count) +

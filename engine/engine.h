@@ -22,8 +22,8 @@ struct RenderLevel {
   int width = 0;
   int height = 0;
   GLuint screen = 0;  // the off-screen screen of this size
-  GLuint framebuffers[TargetCount] = {};
-  GLuint textures[TextureCount] = {};
+  GLuint framebuffers[MaxTargets] = {};
+  GLuint textures[MaxTextures] = {};
   // The precalc frames drawn (RenderState::precalcFrames) when its
   // screen-sized render-once images were last drawn.
   int onceDrawnAt = 0;

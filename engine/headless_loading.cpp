@@ -2,12 +2,13 @@
 // a window. The browser always has its canvas.
 #include "engine/loading.h"
 
+#include "engine/engine.h"
 #include "graph/render_targets.h"
 #include "platform/headless.h"
 
 std::string LoadHeadless(Engine& engine, int width, int height) {
   std::string error;
   if (!CreateHeadlessContext(error)) return error;
-  if (const std::string problem = RenderSizeProblem(width, height); !problem.empty()) return problem;
+  if (const std::string problem = RenderSizeProblem(*engine.render.production, width, height); !problem.empty()) return problem;
   return LoadOffScreen(engine, width, height);
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "data/render_graph.h"
 #include "engine/engine.h"
 #include "engine/loading_screen.h"
 #include "engine/pass_planning.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-static_assert(ProgramCount <= int(sizeof Loading::finished), "Loading keeps a flag per program");
+static_assert(MaxPrograms <= int(sizeof Loading::finished), "Loading keeps a flag per program");
 
 // Programs compiling at once when the driver compiles in the background.
 constexpr int ProgramsInFlight = 4;
@@ -25,10 +24,13 @@ constexpr int ProgramsInFlight = 4;
 // created: the programs then compile one after another, in order.
 int FinishNextProgram(Engine& engine, Loading& loading) {
   GLuint* programs = engine.render.Programs;
+  const Production& production = *engine.render.production;
+  const int programCount = ProgramCountOf(production);
   for (;;) {
     const int inFlight = loading.programsStarted - loading.programsFinished;
-    if (loading.programsStarted < ProgramCount && (inFlight == 0 || (loading.parallel && inFlight < ProgramsInFlight))) {
-      programs[loading.programsStarted] = StartRecipe(loading.programsStarted, StringTable);
+    if (loading.programsStarted < programCount && (inFlight == 0 || (loading.parallel && inFlight < ProgramsInFlight))) {
+      programs[loading.programsStarted] =
+          StartRecipe(production, loading.programsStarted, production.stringPointers.data());
       ++loading.programsStarted;
       continue;
     }
@@ -36,7 +38,7 @@ int FinishNextProgram(Engine& engine, Loading& loading) {
       if (loading.finished[k] || (loading.parallel && !ProgramCompleted(programs[k]))) continue;
       loading.finished[k] = true;
       ++loading.programsFinished;
-      FinishProgram(programs[k], ProgramName(k).c_str());
+      FinishProgram(programs[k], ProgramName(production, k).c_str());
       return k;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -51,11 +53,11 @@ Loading StartLoading(bool parallel) {
   return loading;
 }
 
-int LoadStepCount() { return ProgramCount + 2; }
+int LoadStepCount(const Production& production) { return ProgramCountOf(production) + 2; }
 
 bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
   step = LoadStep();
-  if (loading.programsFinished < ProgramCount) {
+  if (loading.programsFinished < ProgramCountOf(*engine.render.production)) {
     step.kind = LoadStepKind::Program;
     step.program = FinishNextProgram(engine, loading);
     return true;
@@ -64,7 +66,7 @@ bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
     step.kind = LoadStepKind::RenderTargets;
     step.problem = CreateRenderTargets(engine.render);
     loading.targetsMade = step.problem.empty();
-    if (loading.targetsMade) PlanPassLists(engine.render, StringTable);
+    if (loading.targetsMade) PlanPassLists(engine.render, engine.render.production->stringPointers.data());
     return loading.targetsMade;
   }
   if (!loading.precalcDrawn) {

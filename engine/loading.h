@@ -13,6 +13,7 @@
 #include <string>
 
 struct Engine;
+struct Production;
 
 enum class LoadStepKind { Program, RenderTargets, Precalc };
 
@@ -20,7 +21,7 @@ struct Loading {
   bool parallel = false;   // programs compile in the background, a few at a time
   int programsStarted = 0;
   int programsFinished = 0;
-  bool finished[32] = {};  // by program, once it is complete
+  bool finished[128] = {};  // by program, once it is complete (MaxPrograms)
   bool targetsMade = false;
   bool precalcDrawn = false;
 };
@@ -38,7 +39,7 @@ struct LoadStep {
 // after a step failed (its problem is then in `step`), and loading stops.
 bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step);
 // The number of steps a whole loading takes.
-int LoadStepCount();
+int LoadStepCount(const Production& production);
 
 // Loading as a window shows it, one display frame at a time: the loading
 // bar faded in over a quarter second, then a step a frame, the bar advanced

@@ -92,13 +92,13 @@ GLuint MakeZeroTexture() {
 
 }  // namespace
 
-bool WorldNeverReflects(int program, const char* const* strings) {
+bool WorldNeverReflects(const Production& production, int program, const char* const* strings) {
   Pixel value = {};
-  return ProbeConstant(StartRecipeWithMain(program, strings, MaterialProbe("m.reflectivity, m.blur")), value) &&
+  return ProbeConstant(StartRecipeWithMain(production, program, strings, MaterialProbe("m.reflectivity, m.blur")), value) &&
          value.values[0] == 0.0f && value.values[1] == 0.0f;
 }
 
-float MaterialBlurBound(int program, const char* const* strings) {
+float MaterialBlurBound(const Production& production, int program, const char* const* strings) {
   for (const char* bound : {"1.0", "2.0", "4.0", "8.0", "16.0"}) {
     // Whether any material blurs more than the bound, which the compiler
     // can fold to a constant only when it knows every material's blur.
@@ -106,15 +106,15 @@ float MaterialBlurBound(int program, const char* const* strings) {
     // Not constant (some material blurs more, others less) or true: the
     // next bound may hold.
     Pixel value = {};
-    if (ProbeConstant(StartRecipeWithMain(program, strings, main), value) && value.values[0] == 0.0f)
+    if (ProbeConstant(StartRecipeWithMain(production, program, strings, main), value) && value.values[0] == 0.0f)
       return std::stof(bound);
   }
   return 0;
 }
 
-int ReflectionFactor(int program, const char* const* strings) {
+int ReflectionFactor(const Production& production, int program, const char* const* strings) {
   Pixel value = {};
-  if (!ProbeConstant(StartRecipeWithMain(program, strings, FactorMain), value)) return 0;
+  if (!ProbeConstant(StartRecipeWithMain(production, program, strings, FactorMain), value)) return 0;
   return value.values[0] >= 1.0f && value.values[0] <= 64.0f ? int(value.values[0]) : 0;
 }
 
@@ -138,12 +138,12 @@ constexpr int ChainProbeSides[] = {65, 257, 1025};
 
 // Only what the probe sets may be active: the resolution, the images and
 // the pass's own constants.
-bool ProbeHoldsEveryUniform(GLuint program, int pass) {
+bool ProbeHoldsEveryUniform(const Production& production, GLuint program, int pass) {
   bool held = true;
   ForEachUniform(program, [&](const std::string& name, GLint, GLenum) {
     bool known = name == "uResolution" || name.rfind("uImages", 0) == 0;
-    const PassConstants& constants = PassConstantLists[pass];
-    for (int c = 0; c < constants.count; ++c) known = known || name == StringTable[constants.entries[c].name];
+    const PassConstants& constants = production.passes[pass].constants;
+    for (int c = 0; c < constants.count; ++c) known = known || name == production.strings[constants.entries[c].name];
     held = held && known;
   });
   return held;
@@ -172,15 +172,16 @@ std::vector<float> DrawChainPass(const RenderState& state, int pass, int side, c
   const int first = middleOnly ? side / 2 : 0, drawn = middleOnly ? 1 : side;
   std::vector<float> output(size_t(drawn) * drawn * 4, -1.0f);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-    const GLuint program = state.Programs[Passes[pass].program];
+    const Production& production = *state.production;
+    const GLuint program = state.Programs[production.passes[pass].program];
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "uResolution"), float(side), float(side));
     glUniform1i(glGetUniformLocation(program, "uImages[0]"), 0);
-    const PassConstants& constants = PassConstantLists[pass];
+    const PassConstants& constants = production.passes[pass].constants;
     for (int c = 0; c < constants.count; ++c) {
       const PassConstant& constant = constants.entries[c];
-      const GLint location = glGetUniformLocation(program, StringTable[constant.name]);
-      const float* values = state.timeline->keyPool + constant.offset;
+      const GLint location = glGetUniformLocation(program, production.stringPointers[constant.name]);
+      const float* values = production.constantValues.data() + constant.offset;
       const int components = constant.components;
       if (components == 1) glUniform1fv(location, 1, values);
       if (components == 2) glUniform2fv(location, 1, values);
@@ -235,10 +236,10 @@ int MiddleReach(const RenderState& state, int pass, int side, float alpha) {
 
 ChainPassProbe ProbeChainPass(RenderState& state, int pass, float blurBound) {
   ChainPassProbe probe;
-  const GLuint program = state.Programs[Passes[pass].program];
+  const GLuint program = state.Programs[state.production->passes[pass].program];
   GLint linked = GL_FALSE;
   if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE || !ProbeHoldsEveryUniform(program, pass)) return probe;
+  if (linked != GL_TRUE || !ProbeHoldsEveryUniform(*state.production, program, pass)) return probe;
   const int side = ChainProbeSides[0];
   const std::vector<float> zeros(size_t(side) * side * 4, 0.0f);
   probe.zeroStaysZero = DrawChainPass(state, pass, side, zeros, false) == zeros;
@@ -263,7 +264,7 @@ ChainPassProbe ProbeChainPass(RenderState& state, int pass, float blurBound) {
 int ChainMargin(RenderState& state, const ReflectionChain& chain, float blurBound) {
   int margin = 1;
   for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
-    const int reach = ProbeChainPass(state, PassOfEntry(e), blurBound).reach;
+    const int reach = ProbeChainPass(state, PassOfEntry(*state.production, e), blurBound).reach;
     if (reach < 0) return -1;
     margin += reach + 1;
   }
@@ -274,7 +275,7 @@ int ChainMargin(RenderState& state, const ReflectionChain& chain, float blurBoun
 // zeros of zeros.
 bool ChainKeepsZeros(RenderState& state, const ReflectionChain& chain) {
   for (int32_t e = chain.tracer + 1; e <= chain.last; ++e) {
-    if (!ProbeChainPass(state, PassOfEntry(e), 0.0f).zeroStaysZero) return false;
+    if (!ProbeChainPass(state, PassOfEntry(*state.production, e), 0.0f).zeroStaysZero) return false;
   }
   return true;
 }
@@ -297,18 +298,20 @@ void PlanPassLists(RenderState& state, const char* const* strings) {
   }
 
   for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
-  for (const PassList& list : PassLists) {
-    const ReflectionChain chain = FindReflectionChain(list.start);
+  const Production& production = *state.production;
+  for (const ProductionList& list : production.lists) {
+    const ReflectionChain chain = FindReflectionChain(production, list.start);
     if (chain.gbuffer < 0) continue;
-    const int world = Passes[PassOfEntry(chain.gbuffer)].program;
-    if (WorldNeverReflects(world, strings) && ChainKeepsZeros(state, chain)) {
+    const int world = production.passes[PassOfEntry(production, chain.gbuffer)].program;
+    if (WorldNeverReflects(production, world, strings) && ChainKeepsZeros(state, chain)) {
       for (int32_t e = chain.tracer; e <= chain.last; ++e) state.plan[e].leftOut = true;
       state.plan[chain.composite].zeroInputUnit = chain.compositeUnit;
       continue;
     }
-    const int factor = ReflectionFactor(Passes[PassOfEntry(chain.composite)].program, strings);
+    const int factor =
+        ReflectionFactor(production, production.passes[PassOfEntry(production, chain.composite)].program, strings);
     if (factor < 2) continue;  // the whole screen is read
-    const float bound = MaterialBlurBound(world, strings);
+    const float bound = MaterialBlurBound(production, world, strings);
     const int margin = bound > 0 ? ChainMargin(state, chain, bound) : -1;
     if (margin < 0) continue;
     for (int32_t e = chain.tracer; e <= chain.last; ++e) {

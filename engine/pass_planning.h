@@ -7,10 +7,11 @@
 // (from the largest blur the compiler shows any material can give).
 #pragma once
 
+struct Production;
 struct RenderState;
 
-// Plans every pass list of `state` anew from the recipes' fragments in
-// `strings` (indexed like StringTable). Needs a current context; leaves
+// Plans every pass list of `state` anew from the programs' fragments in
+// `strings` (indexed like the production's strings). Needs a current context; leaves
 // the framebuffer, viewport and program bound as it found them. The first
 // call makes the state's zero texture and its clamp-to-edge sampler.
 void PlanPassLists(RenderState& state, const char* const* strings);
@@ -19,13 +20,13 @@ void PlanPassLists(RenderState& state, const char* const* strings);
 // reflectivity 0 and blur 0, whatever the hit: the compiler, given the hit
 // as uniforms, keeps none of them, and the constant it leaves is zero.
 // False when that cannot be shown.
-bool WorldNeverReflects(int program, const char* const* strings);
+bool WorldNeverReflects(const Production& production, int program, const char* const* strings);
 
 // The smallest of 1, 2, 4, 8 and 16 that the compiler shows no material of
 // the world that recipe `program` draws exceeds in blur (in size); 0 when
 // none can be shown.
-float MaterialBlurBound(int program, const char* const* strings);
+float MaterialBlurBound(const Production& production, int program, const char* const* strings);
 
 // The REFL_FACTOR that recipe `program` (a world's composite) is compiled
 // with; 0 when it has none.
-int ReflectionFactor(int program, const char* const* strings);
+int ReflectionFactor(const Production& production, int program, const char* const* strings);

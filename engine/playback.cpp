@@ -23,7 +23,7 @@ bool MusicShouldPlay(const Playback& playback) {
 void FollowWithMusic(Playback& playback, double beat) {
   playback.musicPlaying = MusicShouldPlay(playback);
   if (playback.musicPlaying) {
-    PlayChannel(playback.music, beat / BeatsPerSecond);
+    PlayChannel(playback.music, beat / playback.transport.beatsPerSecond);
   } else {
     StopChannel(playback.music);
   }
@@ -46,7 +46,8 @@ double PlaybackMs(Playback& playback) {
 
 void StartPlayback(Playback& playback, double beat, double speed) {
   Transport& transport = playback.transport;
-  transport = StartTransport(*playback.engine->render.timeline, beat, speed, PlaybackMs(playback));
+  const RenderState& render = playback.engine->render;
+  transport = StartTransport(*render.timeline, render.production->beatsPerSecond, beat, speed, PlaybackMs(playback));
   playback.frameStartMs = -1;
   FollowWithMusic(playback, transport.anchorBeat);
   AdvanceLoadingBar(*playback.engine);
@@ -88,7 +89,7 @@ double AdvancePlayback(Playback& playback) {
 bool RenderFrameAt(Engine& engine, double beat) {
   ChooseScreenTarget(engine);
   const float beats = float(beat);
-  return RenderFrame(engine.render, beats / BeatsPerSecond, beats, false);
+  return RenderFrame(engine.render, beats / engine.render.production->beatsPerSecond, beats, false);
 }
 
 bool PlayFrameAt(Engine& engine, double beat) {

@@ -2,8 +2,9 @@
 // player, development mode, the browser): one clock, the transport, says
 // which beat a frame shows; the music follows it, or moves it; and each
 // frame is drawn at its beat (RenderFrameAt), which is all a frame needs.
-// The frame at beat b gets uBeats = b and uSeconds = b / BeatsPerSecond in
-// 32-bit floats, as a rendered frame (--frame) gets them.
+// The frame at beat b gets uBeats = b and uSeconds = b divided by the
+// production's beats per second, in 32-bit floats, as a rendered frame
+// (--frame) gets them.
 //
 // Order of use: everything loaded (loading.h); StartPlayback; then PlayFrame
 // once a display frame, from a desktop loop or the browser's frame

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "data/graph_names.h"
 #include "engine/glsl_dialect.h"
 #include "graph/render_targets.h"
 
@@ -18,36 +17,13 @@ GLuint StartProgram(const std::vector<std::string>& fragments, unsigned clampedU
   return StartFragmentProgram(int(texts.size()), texts.data());
 }
 
-bool Named(const char* name) {
-  for (int i = 0; i < StringCount; ++i)
-    if (std::strcmp(StringTable[i], name) == 0) return true;
-  return false;
-}
-
-bool RecipeUses(int program, int32_t fragment) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
-  for (int i = 0; i < recipe.count; ++i)
-    if (SourceRecipe[recipe.first + i] == fragment) return true;
-  return false;
-}
-
 }  // namespace
-
-// Tracks and pass constants name their uniforms by string-table index, so a
-// uniform the table has no entry for is never sent and keeps its default for
-// good. The depth of field's four focus settings are such uniforms today
-// (all 0, so both of its passes copy); compiled as constants, the gathers
-// the driver would otherwise run under a false condition drop out.
-bool DofFocusFixed() {
-  for (const char* name : {"uSharpDist", "uSharpRange", "uBlurFalloff", "uMaxBlur"})
-    if (Named(name)) return false;
-  return true;
-}
-
 namespace {
 
-std::string RecipeSettings(int program) {
-  return RecipeUses(program, DofLibraryFragment) && DofFocusFixed() ? "#define DOF_FOCUS_FIXED\n" : "";
+std::string DefineLines(const ProductionProgram& program) {
+  std::string lines;
+  for (const std::string& define : program.defines) lines += "#define " + define + "\n";
+  return lines;
 }
 
 // Splits the first piece after its #version line, which must stay first,
@@ -61,13 +37,9 @@ void InsertSettings(std::vector<RecipePiece>& pieces, const std::string& setting
   pieces.insert(pieces.begin() + 1, {{settings, -1, 1}, rest});
 }
 
-std::vector<RecipePiece> FragmentPieces(int program, const char* const* strings) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
+std::vector<RecipePiece> FragmentPieces(const ProductionProgram& program, const char* const* strings) {
   std::vector<RecipePiece> pieces;
-  for (int i = 0; i < recipe.count; ++i) {
-    const int32_t fragment = SourceRecipe[recipe.first + i];
-    pieces.push_back({strings[fragment], fragment, 1});
-  }
+  for (const int32_t fragment : program.fragments) pieces.push_back({strings[fragment], fragment, 1});
   return pieces;
 }
 
@@ -79,24 +51,28 @@ std::vector<std::string> Texts(std::vector<RecipePiece> pieces) {
 
 }  // namespace
 
-std::vector<RecipePiece> RecipePieces(int program, const char* const* strings) {
-  std::vector<RecipePiece> pieces = FragmentPieces(program, strings);
-  InsertSettings(pieces, RecipeSettings(program));
+std::vector<RecipePiece> RecipePieces(const Production& production, int program, const char* const* strings) {
+  const ProductionProgram& row = production.programs[size_t(program)];
+  std::vector<RecipePiece> pieces = FragmentPieces(row, strings);
+  InsertSettings(pieces, DefineLines(row));
   return pieces;
 }
 
-std::vector<std::string> RecipeSources(int program, const char* const* strings) {
-  return Texts(RecipePieces(program, strings));
+std::vector<std::string> RecipeSources(const Production& production, int program, const char* const* strings) {
+  return Texts(RecipePieces(production, program, strings));
 }
 
-std::vector<std::string> RecipeSources(int program) { return RecipeSources(program, StringTable); }
-
-GLuint StartRecipe(int program, const char* const* strings) {
-  return StartProgram(RecipeSources(program, strings), NonRepeatingInputUnits(program));
+std::vector<std::string> RecipeSources(const Production& production, int program) {
+  return RecipeSources(production, program, production.stringPointers.data());
 }
 
-GLuint StartRecipeWithMain(int program, const char* const* strings, const std::string& main) {
-  std::vector<std::string> sources = RecipeSources(program, strings);
+GLuint StartRecipe(const Production& production, int program, const char* const* strings) {
+  return StartProgram(RecipeSources(production, program, strings), NonRepeatingInputUnits(production, program));
+}
+
+GLuint StartRecipeWithMain(const Production& production, int program, const char* const* strings,
+                           const std::string& main) {
+  std::vector<std::string> sources = RecipeSources(production, program, strings);
   sources.back() = main;
   for (std::string& source : sources) source = WithoutInitialisers(source);
   return StartProgram(sources, 0);
@@ -116,14 +92,14 @@ GLuint CompileFragmentProgram(int count, const char* const* sources, const char*
   return program;
 }
 
-GLuint CompileRecipe(int program) {
-  const GLuint handle = StartRecipe(program, StringTable);
-  FinishProgram(handle, ProgramName(program).c_str());
+GLuint CompileRecipe(const Production& production, int program) {
+  const GLuint handle = StartRecipe(production, program, production.stringPointers.data());
+  FinishProgram(handle, ProgramName(production, program).c_str());
   return handle;
 }
 
-std::string ProgramName(int program) {
-  return "program " + std::to_string(program) + " (" + ProgramLabel(program) + ")";
+std::string ProgramName(const Production& production, int program) {
+  return "program " + std::to_string(program) + " (" + production.programs[size_t(program)].name + ")";
 }
 
 void FinishProgram(GLuint program, const char* what) {

@@ -17,9 +17,9 @@ namespace {
 
 constexpr int InheritedFramesPerSecond = 60;
 
-float BeatOfFrame(int frame) {
+float BeatOfFrame(int frame, float beatsPerSecond) {
   const float seconds = float(frame) / float(InheritedFramesPerSecond);
-  return seconds * BeatsPerSecond;
+  return seconds * beatsPerSecond;
 }
 
 // How many floats a value of `type` holds; 1 for an integer or a sampler.
@@ -65,7 +65,7 @@ struct ProgramValues {
   std::map<GLint, int> byLocation;
   int sent[SentCount];
   int images[MaxPassInputs];
-  int named[StringCount];
+  std::vector<int> named;  // by string index
 };
 
 int UniformNamed(ProgramValues& values, int& known, const char* name) {
@@ -83,12 +83,12 @@ int ImageUniform(ProgramValues& values, int unit) {
 
 // What a linked program holds before any upload: zeros, and the values of
 // the initialisers.
-ProgramValues ValuesAtLink(GLuint program) {
+ProgramValues ValuesAtLink(GLuint program, const Production& production) {
   ProgramValues values;
   values.program = program;
   std::fill(std::begin(values.sent), std::end(values.sent), NotAsked);
   std::fill(std::begin(values.images), std::end(values.images), NotAsked);
-  std::fill(std::begin(values.named), std::end(values.named), NotAsked);
+  values.named.assign(production.strings.size(), NotAsked);
   if (program == 0) return values;
   ForEachUniform(program, [&](const std::string&, GLint location, GLenum type) {
     values.byLocation[location] = int(values.uniforms.size());
@@ -133,26 +133,28 @@ void SendEntry(ProgramValues& values, const Moment& at, int pass, int target, bo
     const int took = Upload(values, index, type, apply ? floats : nullptr);
     if (took >= 0) written.push_back(took);
   };
-  const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
+  const Production& production = *state.production;
+  const TargetExtent size = TargetSize(production, target, state.ScreenWidth, state.ScreenHeight);
   const float resolution[2] = {float(size.width), float(size.height)};
   send(UniformNamed(values, values.sent[SentResolution], SentNames[SentResolution]), GL_FLOAT_VEC2, resolution);
   send(UniformNamed(values, values.sent[SentSeconds], SentNames[SentSeconds]), GL_FLOAT, &at.seconds);
   send(UniformNamed(values, values.sent[SentBeats], SentNames[SentBeats]), GL_FLOAT, &at.beats);
-  for (int i = 0; i < PassInputLists[pass].count; ++i) {
+  for (int i = 0; i < production.passes[pass].inputs.count; ++i) {
     const float unit = float(i);
     send(ImageUniform(values, i), 0, &unit);
   }
-  const PassConstants& constants = PassConstantLists[pass];
+  const PassConstants& constants = production.passes[pass].constants;
   for (int c = 0; c < constants.count; ++c) {
     const PassConstant& constant = constants.entries[c];
-    send(UniformNamed(values, values.named[constant.name], StringTable[constant.name]),
-         FloatTypeOf(constant.components), state.timeline->keyPool + constant.offset);
+    send(UniformNamed(values, values.named[size_t(constant.name)], production.stringPointers[size_t(constant.name)]),
+         FloatTypeOf(constant.components), production.constantValues.data() + constant.offset);
   }
   const Timeline& timeline = *state.timeline;
   for (int32_t i = 0; i < SceneTrackCount(timeline, at.scene); ++i) {
     const int32_t* track = SceneTrack(timeline, at.scene, i);
     const int32_t name = TrackUniform(track);
-    send(UniformNamed(values, values.named[name], StringTable[name]), FloatTypeOf(TrackComponentCount(track)),
+    send(UniformNamed(values, values.named[size_t(name)], production.stringPointers[size_t(name)]),
+         FloatTypeOf(TrackComponentCount(track)),
          state.tracks.TrackValues[i]);
   }
   send(UniformNamed(values, values.sent[SentView], SentNames[SentView]), GL_FLOAT_MAT4, state.tracks.ViewMatrix);
@@ -163,11 +165,12 @@ void SendEntry(ProgramValues& values, const Moment& at, int pass, int target, bo
 // order: all but those left out and those into render-once targets.
 template <typename Visit>
 void ForEachSentEntry(const RenderState& state, int32_t scene, Visit visit) {
-  const ListEntries entries = EntriesOf(state.timeline->scenePassLists[scene]);
+  const Production& production = *state.production;
+  const ListEntries entries = EntriesOf(production, state.timeline->scenePassLists[scene]);
   for (int32_t e = entries.first; e < entries.end; ++e) {
-    const int pass = PassOfEntry(e);
-    const int target = Passes[pass].target;
-    if (state.plan[e].leftOut || (target != 0 && RenderTargets[target].isStatic)) continue;
+    const int pass = PassOfEntry(production, e);
+    const int target = production.passes[pass].target;
+    if (state.plan[e].leftOut || (target != 0 && production.targets[target].once)) continue;
     visit(pass, target);
   }
 }
@@ -177,11 +180,11 @@ void ForEachSentEntry(const RenderState& state, int32_t scene, Visit visit) {
 // writes. Later entries of the program find their own writes, or an
 // earlier entry's of the same frame.
 void AddCarried(RenderState& state, std::vector<ProgramValues>& programs, int32_t scene) {
-  bool seen[ProgramCount] = {};
+  bool seen[MaxPrograms] = {};
   std::vector<int> written;
   const Moment at{state, scene, 0, 0};
   ForEachSentEntry(state, scene, [&](int pass, int target) {
-    const int program = Passes[pass].program;
+    const int program = state.production->passes[pass].program;
     if (seen[program]) return;
     seen[program] = true;
     ProgramValues& values = programs[size_t(program)];
@@ -216,16 +219,18 @@ bool SameCarried(const RenderState& state, int32_t a, int32_t b, int32_t count) 
 // in turn, as the executor does.
 void WorkOutFrameStartUnits(RenderState& state) {
   std::fill(std::begin(state.FrameStartUnits), std::end(state.FrameStartUnits), UnitHoldsNothing);
-  const ListEntries entries = EntriesOf(state.timeline->scenePassLists[0]);
+  const Production& production = *state.production;
+  const ListEntries entries = EntriesOf(production, state.timeline->scenePassLists[0]);
   for (int32_t e = entries.first; e < entries.end; ++e) {
-    const int pass = PassOfEntry(e);
+    const int pass = PassOfEntry(production, e);
     const PlannedEntry& planned = state.plan[e];
-    const int target = Passes[pass].target;
+    const int target = production.passes[pass].target;
     if (target == 0 || planned.leftOut) continue;
-    const PassInputs& inputs = PassInputLists[pass];
+    const PassInputs& inputs = production.passes[pass].inputs;
     for (int i = 0; i < inputs.count; ++i) {
       const int input = inputs.textures[i];
-      const TargetExtent size = TargetSize(TargetOfTexture(input), state.ScreenWidth, state.ScreenHeight);
+      const TargetExtent size =
+          TargetSize(production, TargetOfTexture(production, input), state.ScreenWidth, state.ScreenHeight);
       const bool noPixel = size.width == 0 || size.height == 0;
       state.FrameStartUnits[i] = i == planned.zeroInputUnit || noPixel ? UnitHoldsZero : input;
     }
@@ -233,18 +238,18 @@ void WorkOutFrameStartUnits(RenderState& state) {
     if (state.UnusedUnitTexture == 0) continue;
     for (int i = inputs.count; i < MaxPassInputs; ++i) {
       const int32_t held = state.FrameStartUnits[i];
-      if (held >= 0 && TargetOfTexture(held) == target) state.FrameStartUnits[i] = UnitHoldsStandIn;
+      if (held >= 0 && TargetOfTexture(production, held) == target) state.FrameStartUnits[i] = UnitHoldsStandIn;
     }
   }
 }
 
 }  // namespace
 
-InheritedFrame LastFrameOfScene(float sceneEnd) {
-  int frame = int(sceneEnd / BeatsPerSecond * InheritedFramesPerSecond);
-  while (frame > 0 && BeatOfFrame(frame) >= sceneEnd) --frame;
-  while (BeatOfFrame(frame + 1) < sceneEnd) ++frame;
-  return {float(frame) / float(InheritedFramesPerSecond), BeatOfFrame(frame)};
+InheritedFrame LastFrameOfScene(float sceneEnd, float beatsPerSecond) {
+  int frame = int(sceneEnd / beatsPerSecond * InheritedFramesPerSecond);
+  while (frame > 0 && BeatOfFrame(frame, beatsPerSecond) >= sceneEnd) --frame;
+  while (BeatOfFrame(frame + 1, beatsPerSecond) < sceneEnd) ++frame;
+  return {float(frame) / float(InheritedFramesPerSecond), BeatOfFrame(frame, beatsPerSecond)};
 }
 
 void WorkOutSceneStarts(RenderState& state) {
@@ -254,7 +259,8 @@ void WorkOutSceneStarts(RenderState& state) {
   state.carriedFloats.clear();
 
   std::vector<ProgramValues> programs;
-  for (int k = 0; k < ProgramCount; ++k) programs.push_back(ValuesAtLink(state.Programs[k]));
+  const Production& production = *state.production;
+  for (int k = 0; k < ProgramCountOf(production); ++k) programs.push_back(ValuesAtLink(state.Programs[k], production));
 
   // The tracks as the first scene begins: as the precalc frame leaves them,
   // which evaluates the first scene at beat 0. The state's own tracks and
@@ -288,13 +294,13 @@ void WorkOutSceneStarts(RenderState& state) {
     // Then what the scene's last frame at 60 frames a second sends. A scene
     // shorter than a frame has none of its own: the frame is an earlier
     // scene's.
-    const InheritedFrame last = LastFrameOfScene(SceneEnd(timeline, m));
+    const InheritedFrame last = LastFrameOfScene(SceneEnd(timeline, m), production.beatsPerSecond);
     const SceneAt shown = FindScene(timeline, last.beat);
     EvaluateTracks(timeline, shown.scene, shown.localBeat, state.tracks);
     const Moment at{state, shown.scene, last.seconds, last.beat};
     ForEachSentEntry(state, shown.scene, [&](int pass, int target) {
       written.clear();
-      SendEntry(programs[size_t(Passes[pass].program)], at, pass, target, true, written);
+      SendEntry(programs[size_t(production.passes[pass].program)], at, pass, target, true, written);
     });
   }
   state.tracks = keptTracks;

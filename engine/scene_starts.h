@@ -32,4 +32,4 @@ struct InheritedFrame {
   float seconds;
   float beat;
 };
-InheritedFrame LastFrameOfScene(float sceneEnd);
+InheritedFrame LastFrameOfScene(float sceneEnd, float beatsPerSecond);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/production.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ double Clamped(const Transport& transport, double beat) { return std::clamp(beat
 // Where playing from the anchor has got to, before wrapping or stopping.
 double PlayedBeat(const Transport& transport, double nowMs) {
   if (!transport.playing) return transport.anchorBeat;
-  return transport.anchorBeat + (nowMs - transport.anchorMs) * 0.001 * BeatsPerSecond * transport.speed;
+  return transport.anchorBeat + (nowMs - transport.anchorMs) * 0.001 * transport.beatsPerSecond * transport.speed;
 }
 
 void Anchor(Transport& transport, double beat, double nowMs) {
@@ -43,9 +42,10 @@ double LastBeat(const Transport& transport) {
   return double(TimelineEnd(timeline)) - LastBeatMargin;
 }
 
-Transport StartTransport(const Timeline& timeline, double beat, double speed, double nowMs) {
+Transport StartTransport(const Timeline& timeline, float beatsPerSecond, double beat, double speed, double nowMs) {
   Transport transport;
   transport.timeline = &timeline;
+  transport.beatsPerSecond = beatsPerSecond;
   transport.speed = speed;
   Anchor(transport, Clamped(transport, beat), nowMs);
   return transport;
@@ -68,7 +68,7 @@ double CurrentBeat(Transport& transport, double nowMs) {
 }
 
 void FollowMusic(Transport& transport, double musicSeconds, double nowMs) {
-  Anchor(transport, musicSeconds * BeatsPerSecond, nowMs);
+  Anchor(transport, musicSeconds * transport.beatsPerSecond, nowMs);
 }
 
 void TogglePause(Transport& transport, double nowMs) {

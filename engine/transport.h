@@ -15,6 +15,7 @@
 
 struct Transport {
   const Timeline* timeline = &ProductionTimeline;
+  double beatsPerSecond = 146.0 / 60;  // the production's tempo
   double speed = 1;
   bool playing = true;
   // The beat at `anchorMs`; playing moves on from there at `speed`.
@@ -31,8 +32,9 @@ struct Transport {
 // too small to see.
 double LastBeat(const Transport& transport);
 
-// Starts at `beat` (clamped), playing, at `speed`.
-Transport StartTransport(const Timeline& timeline, double beat, double speed, double nowMs);
+// Starts at `beat` (clamped), playing, at `speed`, the clock moving
+// `beatsPerSecond` beats a second at speed 1.
+Transport StartTransport(const Timeline& timeline, float beatsPerSecond, double beat, double speed, double nowMs);
 // Where the picture is now. Playing, it wraps inside the loop (a jump) and
 // stops at the last beat (pausing there, and `ended`).
 double CurrentBeat(Transport& transport, double nowMs);

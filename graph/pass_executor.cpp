@@ -18,12 +18,13 @@ const GLenum DrawBufferList[MaxAttachments] = {
     GL_COLOR_ATTACHMENT4, GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7,
 };
 
-bool SkipPass(int target, FrameMode mode) {
+bool SkipPass(const Production& production, int target, FrameMode mode) {
   if (target == 0) return mode == FrameMode::Precalc || mode == FrameMode::ScreenSizedOnce;
   if (mode == FrameMode::Precalc) return false;
+  const ProductionTarget& row = production.targets[target];
   // The width field alone says whether a target takes the screen's size.
-  if (mode == FrameMode::ScreenSizedOnce) return !RenderTargets[target].isStatic || RenderTargets[target].width != 0;
-  return RenderTargets[target].isStatic != 0;
+  if (mode == FrameMode::ScreenSizedOnce) return !row.once || row.width != 0;
+  return row.once;
 }
 
 void UploadVector(GLint location, int components, const float* values) {
@@ -45,7 +46,7 @@ ProgramInterface& InterfaceOf(RenderState& state, int k) {
     known.program = state.Programs[k];
     std::fill(std::begin(known.fixed), std::end(known.fixed), UnknownLocation);
     std::fill(std::begin(known.images), std::end(known.images), UnknownLocation);
-    std::fill(std::begin(known.named), std::end(known.named), UnknownLocation);
+    known.named.assign(state.production->strings.size(), UnknownLocation);
     known.outputs = -1;
   }
   return known;
@@ -54,11 +55,11 @@ ProgramInterface& InterfaceOf(RenderState& state, int k) {
 // The target's attachments as draw buffers, GL_NONE for those the program
 // writes no output to: their contents stay as they were, where WebGL2 would
 // refuse the draw and desktop GL leaves them undefined.
-void SetDrawBuffers(ProgramInterface& known, int target) {
+void SetDrawBuffers(ProgramInterface& known, int attachments) {
   if (known.outputs < 0) known.outputs = FragmentOutputCount(known.program);
   GLenum buffers[MaxAttachments];
-  for (int a = 0; a < RenderTargets[target].attachments; ++a) buffers[a] = a < known.outputs ? DrawBufferList[a] : GL_NONE;
-  glDrawBuffers(RenderTargets[target].attachments, buffers);
+  for (int a = 0; a < attachments; ++a) buffers[a] = a < known.outputs ? DrawBufferList[a] : GL_NONE;
+  glDrawBuffers(attachments, buffers);
 }
 
 GLint Fixed(ProgramInterface& locations, FixedUniform which) {
@@ -77,9 +78,9 @@ GLint Image(ProgramInterface& locations, int unit) {
   return location;
 }
 
-GLint Named(ProgramInterface& locations, int32_t name) {
-  GLint& location = locations.named[name];
-  if (location == UnknownLocation) location = glGetUniformLocation(locations.program, StringTable[name]);
+GLint Named(const RenderState& state, ProgramInterface& locations, int32_t name) {
+  GLint& location = locations.named[size_t(name)];
+  if (location == UnknownLocation) location = glGetUniformLocation(locations.program, state.production->stringPointers[size_t(name)]);
   return location;
 }
 
@@ -93,8 +94,8 @@ void BindUnit(RenderState& state, int unit, GLuint texture) {
 // the stand-in (see UnusedUnitTexture).
 void CoverTargetTextures(RenderState& state, int firstUnused, int target) {
   if (state.UnusedUnitTexture == 0 || target == 0) return;
-  const GLuint* own = &state.Textures[TextureIndex(target, 0)];
-  const GLuint* ownEnd = own + RenderTargets[target].attachments;
+  const GLuint* own = &state.Textures[TextureIndex(*state.production, target, 0)];
+  const GLuint* ownEnd = own + state.production->targets[target].attachments;
   for (int i = firstUnused; i < MaxPassInputs; ++i) {
     if (std::find(own, ownEnd, state.UnitTextures[i]) == ownEnd) continue;
     BindUnit(state, i, state.UnusedUnitTexture);
@@ -136,9 +137,9 @@ void BeginSceneFrame(RenderState& state, int32_t scene) {
 // Where the targets already clamp to the edge (WebGL2) there is no gain.
 int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass) {
   if (state.EdgeSampler == 0 || NonRepeatingWrap == GL_CLAMP_TO_EDGE) return -1;
-  for (const EdgeClampedInput& input : EdgeClampedInputs) {
+  for (const EdgeClampedInput& input : state.production->edgeClamped) {
     if (input.pass != pass) continue;
-    const GLint location = Named(known, input.bound);
+    const GLint location = Named(state, known, input.bound);
     if (location < 0) return -1;
     GLfloat value = 0;
     glGetUniformfv(known.program, location, &value);
@@ -151,9 +152,9 @@ int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass)
 // state's size. Such a texture has no storage: GL samples it as (0, 0, 0, 1),
 // and WebGL warns on every draw that binds it.
 bool HasNoPixel(const RenderState& state, int texture) {
-  const int target = TargetOfTexture(texture);
+  const int target = TargetOfTexture(*state.production, texture);
   if (target == 0) return false;
-  const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
+  const TargetExtent size = TargetSize(*state.production, target, state.ScreenWidth, state.ScreenHeight);
   return size.width == 0 || size.height == 0;
 }
 
@@ -163,7 +164,8 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
   glUniform1f(Fixed(locations, SecondsUniform), seconds);
   glUniform1f(Fixed(locations, BeatsUniform), beats);
 
-  const PassInputs& inputs = PassInputLists[pass];
+  const ProductionPass& row = state.production->passes[pass];
+  const PassInputs& inputs = row.inputs;
   for (int i = 0; i < inputs.count; ++i) {
     // The zero texture stands in where the plan says so, and for a texture
     // without a pixel, of which only the colour is ever read (the bloom
@@ -175,16 +177,17 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
   }
   CoverTargetTextures(state, inputs.count, target);
 
-  const PassConstants& constants = PassConstantLists[pass];
+  const PassConstants& constants = row.constants;
   for (int c = 0; c < constants.count; ++c) {
     const PassConstant& constant = constants.entries[c];
-    UploadVector(Named(locations, constant.name), constant.components, state.timeline->keyPool + constant.offset);
+    UploadVector(Named(state, locations, constant.name), constant.components,
+                 state.production->constantValues.data() + constant.offset);
   }
 
   const Timeline& timeline = *state.timeline;
   for (int32_t i = 0; i < SceneTrackCount(timeline, scene); ++i) {
     const int32_t* track = SceneTrack(timeline, scene, i);
-    UploadVector(Named(locations, TrackUniform(track)), TrackComponentCount(track), state.tracks.TrackValues[i]);
+    UploadVector(Named(state, locations, TrackUniform(track)), TrackComponentCount(track), state.tracks.TrackValues[i]);
   }
 
   glUniformMatrix4fv(Fixed(locations, ViewUniform), 1, GL_FALSE, state.tracks.ViewMatrix);
@@ -210,18 +213,19 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
   const bool once = mode == FrameMode::Precalc || mode == FrameMode::ScreenSizedOnce;
   if (profiler) BeginProfiledFrame(*profiler, once ? PrecalcGroup : 1 + at.scene, state.ScreenWidth, state.ScreenHeight);
 
-  const ListEntries entries = EntriesOf(timeline.scenePassLists[at.scene]);
+  const Production& production = *state.production;
+  const ListEntries entries = EntriesOf(production, timeline.scenePassLists[at.scene]);
   for (int32_t e = entries.first; e < entries.end; ++e) {
-    const int pass = PassOfEntry(e);
+    const int pass = PassOfEntry(production, e);
     const PlannedEntry& planned = state.plan[e];
-    const int target = Passes[pass].target;
-    if (SkipPass(target, mode) || planned.leftOut) continue;
+    const int target = production.passes[pass].target;
+    if (SkipPass(production, target, mode) || planned.leftOut) continue;
 
-    ProgramInterface& known = InterfaceOf(state, Passes[pass].program);
+    ProgramInterface& known = InterfaceOf(state, production.passes[pass].program);
     glUseProgram(known.program);
-    const TargetExtent size = TargetSize(target, state.ScreenWidth, state.ScreenHeight);
+    const TargetExtent size = TargetSize(production, target, state.ScreenWidth, state.ScreenHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
-    if (target != 0) SetDrawBuffers(known, target);
+    if (target != 0) SetDrawBuffers(known, production.targets[target].attachments);
     glViewport(0, 0, size.width, size.height);
     SendUniforms(state, known, pass, planned, target, size, seconds, beats, at.scene);
     // A target too small to hold a pixel (1/64 of a screen under 64 lines)
@@ -250,10 +254,10 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
 
 }  // namespace
 
-bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight) {
-  const int target = Passes[pass].target;
-  const TargetExtent size = TargetSize(target, screenWidth, screenHeight);
-  return !SkipPass(target, FrameMode::Normal) && size.width > 0 && size.height > 0;
+bool DrawsPassEveryFrame(const Production& production, int pass, int screenWidth, int screenHeight) {
+  const int target = production.passes[pass].target;
+  const TargetExtent size = TargetSize(production, target, screenWidth, screenHeight);
+  return !SkipPass(production, target, FrameMode::Normal) && size.width > 0 && size.height > 0;
 }
 
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc) {
@@ -265,19 +269,18 @@ namespace {
 
 // True when some pass of `program` draws into a target that is render-once
 // (or, with `renderOnce` false, one that is not).
-bool DrawsInto(int program, bool renderOnce) {
-  for (int pass = 0; pass < PassCount; ++pass) {
-    const int target = Passes[pass].target;
-    const bool once = target != 0 && RenderTargets[target].isStatic;
-    if (Passes[pass].program == program && once == renderOnce) return true;
+bool DrawsInto(const Production& production, int program, bool renderOnce) {
+  for (const ProductionPass& pass : production.passes) {
+    const bool once = pass.target != 0 && production.targets[pass.target].once;
+    if (pass.program == program && once == renderOnce) return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool DrawsRenderOnce(int program) { return DrawsInto(program, true); }
+bool DrawsRenderOnce(const Production& production, int program) { return DrawsInto(production, program, true); }
 
-bool DrawsPerFrame(int program) { return DrawsInto(program, false); }
+bool DrawsPerFrame(const Production& production, int program) { return DrawsInto(production, program, false); }
 
 void RenderScreenSizedOnce(RenderState& state) { RunFrame(state, 0.0f, 0.0f, FrameMode::ScreenSizedOnce); }

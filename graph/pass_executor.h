@@ -22,7 +22,7 @@
 // input the plan reads as zero, and a texture too small to hold a pixel at
 // this size, are bound to the state's zero texture. An entry the plan
 // scissors draws only the rectangle ScissorSide gives. An input of
-// EdgeClampedInputs is read through the state's clamp-to-edge sampler while
+// the production's edgeClamped is read through the state's clamp-to-edge sampler while
 // its bounding uniform allows.
 //
 // After each pass drawn, the state's afterPass hook, when set, may abandon
@@ -31,6 +31,7 @@
 #pragma once
 
 struct RenderState;
+struct Production;
 
 // False, with nothing drawn, once the beat lies past the last scene. A frame
 // that the afterPass hook abandoned still returns true.
@@ -39,7 +40,7 @@ bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
 // Whether a normal frame at this screen size draws `pass`: not when it
 // draws into a render-once target, nor into a target too small to hold a
 // pixel.
-bool DrawsPassEveryFrame(int pass, int screenWidth, int screenHeight);
+bool DrawsPassEveryFrame(const Production& production, int pass, int screenWidth, int screenHeight);
 
 // The precalc frame's passes into render-once targets that take the
 // screen's size, alone: what rendering at another size needs, where the
@@ -52,5 +53,5 @@ void RenderScreenSizedOnce(RenderState& state);
 // A program drawing none of the latter keeps what the precalc frame sent it
 // for good; a rebuilt program drawing the former needs the precalc frame
 // again.
-bool DrawsRenderOnce(int program);
-bool DrawsPerFrame(int program);
+bool DrawsRenderOnce(const Production& production, int program);
+bool DrawsPerFrame(const Production& production, int program);

@@ -32,7 +32,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/render_graph.h"
+#include "data/production.h"
 
 struct PlannedEntry {
   bool leftOut = false;
@@ -48,7 +48,7 @@ struct PlannedEntry {
 // neighbour, plus the margin; never more than the side.
 int ScissorSide(const PlannedEntry& entry, int side);
 
-// Entries (indices into PassListStorage, see EntriesOf) of one list's
+// Entries (indices into the production's listStorage, see EntriesOf) of one list's
 // reflection chain.
 struct ReflectionChain {
   int32_t gbuffer = -1;     // the last entry before the tracer that draws the tint's target
@@ -59,9 +59,10 @@ struct ReflectionChain {
 };
 
 // The reflection chain of the pass list that starts at `list` (a pass-list
-// start of PassLists); gbuffer is -1 when the list has none of that shape.
-ReflectionChain FindReflectionChain(int32_t list);
+// start of the production's lists); gbuffer is -1 when the list has none of
+// that shape, or the production names no reflection tint.
+ReflectionChain FindReflectionChain(const Production& production, int32_t list);
 
 // True when the plan depends on recipe `program`: some pass of a chain, from
 // the G-buffer's to the composite, draws with it.
-bool PlanDependsOn(int program);
+bool PlanDependsOn(const Production& production, int program);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/render_graph.h"
+#include "data/production.h"
 
 struct TimeStats {
   int64_t count = 0;
@@ -27,7 +27,7 @@ struct TimeStats {
 struct FrameGroupStats {
   TimeStats gpu;                 // the sum of the frame's passes
   TimeStats hostCpu;             // the calling thread's CPU time in RenderFrame
-  TimeStats passes[PassCount];   // indexed by pass number
+  TimeStats passes[MaxPasses];   // indexed by pass number
   // The internal sizes the frames were rendered at, smallest and largest
   // (playing may render smaller to hold its frame rate).
   int smallestWidth = 0, smallestHeight = 0, largestWidth = 0, largestHeight = 0;
@@ -51,7 +51,7 @@ struct PassProfiler {
   // The last frame read back, alone, for a live display: its group (-1
   // before the first), its passes' times (0 for those not drawn) and their sum.
   int lastGroup = -1;
-  double lastPassMs[PassCount] = {};
+  double lastPassMs[MaxPasses] = {};
   double lastFrameMs = 0;
 };
 

@@ -7,8 +7,7 @@
 
 #include "platform/gl.h"
 
-#include "data/render_graph.h"
-#include "data/string_table.h"
+#include "data/production.h"
 #include "graph/pass_plan.h"
 #include "timeline/timeline.h"
 
@@ -24,7 +23,7 @@ struct ProgramInterface {
   GLuint program = 0;
   GLint fixed[FixedUniformCount];
   GLint images[MaxPassInputs];
-  GLint named[StringCount];
+  std::vector<GLint> named;  // by string index
   GLint outputs = -1;  // -1: not asked yet
 };
 
@@ -59,10 +58,12 @@ struct RenderState {
   int ScreenHeight = 0;
   GLuint ScreenFramebuffer = 0;
 
-  GLuint Programs[ProgramCount] = {};
-  ProgramInterface Interfaces[ProgramCount] = {};
-  GLuint Framebuffers[TargetCount] = {};
-  GLuint Textures[TextureCount] = {};
+  // What is drawn: the graph, its programs' fragments and uniform names.
+  const Production* production = &BuiltInProduction();
+  GLuint Programs[MaxPrograms] = {};
+  ProgramInterface Interfaces[MaxPrograms] = {};
+  GLuint Framebuffers[MaxTargets] = {};
+  GLuint Textures[MaxTextures] = {};
   // When not 0, bound in place of a target's own texture on the units a
   // pass leaves unused: WebGL2 refuses a draw when any unit a sampler is set
   // to holds a texture of the bound framebuffer, read or not; desktop GL
@@ -88,9 +89,9 @@ struct RenderState {
   // drawn before the last one are stale (see engine/resolution.h).
   int precalcFrames = 0;
 
-  // Entry for entry with PassListStorage: what loading planned (see
-  // pass_plan.h). All drawn as listed until then.
-  PlannedEntry plan[PassListStorageSize] = {};
+  // Entry for entry with the production's listStorage: what loading planned
+  // (see pass_plan.h). All drawn as listed until then.
+  PlannedEntry plan[MaxListStorage] = {};
   // 1x1, all zero: read where the plan says so, and in place of a texture
   // too small to hold a pixel (see pass_executor.h).
   GLuint ZeroTexture = 0;
@@ -99,7 +100,7 @@ struct RenderState {
   // inputs read as their targets set them.
   GLuint EdgeSampler = 0;
 
-  const Timeline* timeline = &ProductionTimeline;
+  const Timeline* timeline = &BuiltInProduction().timeline;
   TrackState tracks = {};
   float FrustumMatrix[16] = {};
   // Scene by scene, what it begins with (see CarriedValue); empty until

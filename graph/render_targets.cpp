@@ -38,6 +38,14 @@ std::string IncompleteFramebuffer(const char* what, GLuint framebuffer) {
   return text;
 }
 
+GLenum InternalFormat(TargetFormat format) {
+  switch (format) {
+    case FormatRgba16F: return GL_RGBA16F;
+    case FormatRgba8: return GL_RGBA8;
+    default: return GL_RGBA32F;
+  }
+}
+
 }  // namespace
 
 GLuint CreateScreenFramebuffer(int width, int height) {
@@ -52,29 +60,29 @@ GLuint CreateScreenFramebuffer(int width, int height) {
   return framebuffer;
 }
 
-TargetExtent TargetSize(int target, int screenWidth, int screenHeight) {
+TargetExtent TargetSize(const Production& production, int target, int screenWidth, int screenHeight) {
   if (target == 0) return {screenWidth, screenHeight};
-  const RenderTarget& d = RenderTargets[target];
+  const ProductionTarget& d = production.targets[target];
   // The width field alone chooses between the fixed and the screen size.
   const int width = d.width != 0 ? d.width : screenWidth;
   const int height = d.width != 0 ? d.height : screenHeight;
   return {width / d.divisor, height / d.divisor};
 }
 
-unsigned NonRepeatingInputUnits(int program) {
+unsigned NonRepeatingInputUnits(const Production& production, int program) {
   unsigned units = 0;
-  for (int pass = 0; pass < PassCount; ++pass) {
-    if (Passes[pass].program != program) continue;
-    const PassInputs& inputs = PassInputLists[pass];
+  for (const ProductionPass& pass : production.passes) {
+    if (pass.program != program) continue;
+    const PassInputs& inputs = pass.inputs;
     for (int i = 0; i < inputs.count; ++i) {
-      const int target = TargetOfTexture(inputs.textures[i]);
-      if (target != 0 && !RenderTargets[target].isStatic) units |= 1u << i;
+      const int target = TargetOfTexture(production, inputs.textures[i]);
+      if (target != 0 && !production.targets[target].once) units |= 1u << i;
     }
   }
   return units;
 }
 
-std::string RenderSizeProblem(int screenWidth, int screenHeight) {
+std::string RenderSizeProblem(const Production& production, int screenWidth, int screenHeight) {
   GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
@@ -85,8 +93,8 @@ std::string RenderSizeProblem(int screenWidth, int screenHeight) {
   } limits[] = {{"texture", texture, texture},
                 {"renderbuffer", renderbuffer, renderbuffer},
                 {"viewport", viewport[0], viewport[1]}};
-  for (int t = 0; t < TargetCount; ++t) {
-    const TargetExtent size = TargetSize(t, screenWidth, screenHeight);
+  for (int t = 0; t < TargetCountOf(production); ++t) {
+    const TargetExtent size = TargetSize(production, t, screenWidth, screenHeight);
     for (const auto& limit : limits) {
       if (size.width > limit.width || size.height > limit.height) {
         return "the size " + SizeText(size.width, size.height) + " is larger than this driver's largest " +
@@ -99,14 +107,16 @@ std::string RenderSizeProblem(int screenWidth, int screenHeight) {
 
 std::string CreateRenderTargets(RenderState& state, const RenderState* shareFixedFrom) {
   TakeGlError();  // whatever came before is not the targets' doing
+  const Production& production = *state.production;
+  const int targetCount = TargetCountOf(production);
   state.Framebuffers[0] = state.ScreenFramebuffer;
-  glGenFramebuffers(TargetCount - 1, &state.Framebuffers[1]);
-  glGenTextures(TextureCount, state.Textures);
+  if (targetCount > 1) glGenFramebuffers(targetCount - 1, &state.Framebuffers[1]);
+  if (TextureCountOf(production) > 0) glGenTextures(TextureCountOf(production), state.Textures);
   int next = 0;
-  for (int t = 1; t < TargetCount; ++t) {
-    const RenderTarget& d = RenderTargets[t];
-    const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
-    if (shareFixedFrom && d.isStatic && d.width != 0) {
+  for (int t = 1; t < targetCount; ++t) {
+    const ProductionTarget& d = production.targets[t];
+    const TargetExtent size = TargetSize(production, t, state.ScreenWidth, state.ScreenHeight);
+    if (shareFixedFrom && d.once && d.width != 0) {
       glDeleteFramebuffers(1, &state.Framebuffers[t]);
       state.Framebuffers[t] = shareFixedFrom->Framebuffers[t];
       for (int a = 0; a < d.attachments; ++a, ++next) {
@@ -118,11 +128,11 @@ std::string CreateRenderTargets(RenderState& state, const RenderState* shareFixe
     glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[t]);
     for (int a = 0; a < d.attachments; ++a, ++next) {
       glBindTexture(GL_TEXTURE_2D, state.Textures[next]);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, size.width, size.height, 0, GL_RGBA, GL_FLOAT, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat(d.format), size.width, size.height, 0, GL_RGBA, GL_FLOAT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       // Render-once images keep the default repeat so that they tile.
-      if (!d.isStatic) {
+      if (!d.once) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, NonRepeatingWrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, NonRepeatingWrap);
       }
@@ -140,10 +150,10 @@ std::string CreateRenderTargets(RenderState& state, const RenderState* shareFixe
     return std::string("creating the render targets") + at + " failed: " + GlErrorName(error);
   }
   std::string problem = state.ScreenFramebuffer ? IncompleteFramebuffer("the screen framebuffer", state.ScreenFramebuffer) : "";
-  for (int t = 1; t < TargetCount && problem.empty(); ++t) {
-    const TargetExtent size = TargetSize(t, state.ScreenWidth, state.ScreenHeight);
+  for (int t = 1; t < targetCount && problem.empty(); ++t) {
+    const TargetExtent size = TargetSize(production, t, state.ScreenWidth, state.ScreenHeight);
     if (size.width == 0 || size.height == 0) continue;
-    const std::string what = "render target " + std::to_string(t) + " (" + RenderTargets[t].name + ")";
+    const std::string what = "render target " + std::to_string(t) + " (" + production.targets[t].name + ")";
     problem = IncompleteFramebuffer(what.c_str(), state.Framebuffers[t]);
   }
   return problem.empty() ? "" : problem + at;

@@ -1,6 +1,6 @@
-// Render targets: 17 framebuffer objects with 19 RGBA32F textures handed out in
-// target order, plus the screen as target 0. Created once by
-// CreateRenderTargets and never resized or released.
+// Render targets: a framebuffer object per target of the production, with
+// its textures handed out in target order, plus the screen as target 0.
+// Created once by CreateRenderTargets and never resized or released.
 //
 // Before creating them, RenderSizeProblem says whether the driver can hold a
 // screen of the asked size at all; CreateRenderTargets then says whether it
@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-#include "data/render_graph.h"
+#include "data/production.h"
 #include "platform/gl.h"
 
 struct RenderState;
@@ -25,17 +25,17 @@ struct TargetExtent {
 
 // Target 0 is the screen; the others come from their descriptor, divided by
 // the divisor with truncation.
-TargetExtent TargetSize(int target, int screenWidth, int screenHeight);
+TargetExtent TargetSize(const Production& production, int target, int screenWidth, int screenHeight);
 // (Which texture is which target's attachment is the render graph's own
-// numbering: TextureIndex and TargetOfTexture in data/render_graph.h.)
+// numbering: TextureIndex and TargetOfTexture in data/production.h.)
 
 // The units (bit i for uImages[i]) at which some pass of `program` reads a
 // texture that does not repeat: a target's texture that is drawn every frame.
-unsigned NonRepeatingInputUnits(int program);
+unsigned NonRepeatingInputUnits(const Production& production, int program);
 
 // Empty when every target fits the driver's texture, renderbuffer and
 // viewport limits at this screen size; otherwise the reason.
-std::string RenderSizeProblem(int screenWidth, int screenHeight);
+std::string RenderSizeProblem(const Production& production, int screenWidth, int screenHeight);
 // Creates every target. Empty when all of them were created and are complete
 // (targets too small to hold a pixel are left empty, as they draw nothing);
 // otherwise the GL error or the incomplete framebuffer, with the size. With

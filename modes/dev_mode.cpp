@@ -54,16 +54,16 @@ bool TakeFrameRate(FrameRate& rate, double nowMs, double& framesPerSecond) {
 }
 
 // What the studio shows of a poll of the shader folder.
-void TellStudio(Studio* studio, const ReloadResult& result) {
+void TellStudio(Studio* studio, const Production& production, const ReloadResult& result) {
   ShaderNews news;
-  if (result.replacedCount > 0) news.rebuilt = ProgramList(result.replaced);
-  for (int k = 0; k < ProgramCount; ++k) {
+  if (result.replacedCount > 0) news.rebuilt = ProgramList(production, result.replaced);
+  for (int k = 0; k < ProgramCountOf(production); ++k) {
     if (result.replaced[k]) news.rebuiltPrograms.push_back(k);
     if (result.failed[k]) news.failedPrograms.push_back(k);
   }
   if (!news.failedPrograms.empty()) {
     news.keepsRunning =
-        "the previous build keeps running in " + ProgramList(result.failed) + " until a save that compiles";
+        "the previous build keeps running in " + ProgramList(production, result.failed) + " until a save that compiles";
   }
   news.errors = result.errors;
   news.notes = result.refusals;
@@ -104,7 +104,7 @@ Turn TakeInput(void* data, Playback& playback) {
 Turn ReloadShaders(void* data, Playback& playback, double) {
   DevSession& dev = *static_cast<DevSession*>(data);
   Engine& engine = *playback.engine;
-  if (dev.rebuilds) TellStudio(dev.studio, ReloadWatched(*dev.watch, *dev.folder, engine.render));
+  if (dev.rebuilds) TellStudio(dev.studio, *engine.render.production, ReloadWatched(*dev.watch, *dev.folder, engine.render));
   if (dev.watch->quit) return Turn::End;
   BeforeStudioFrame(dev.studio, engine);
   return BeginWatchedFrame(*dev.watch) ? Turn::Go : Turn::Skip;
@@ -158,7 +158,7 @@ int RunDevMode(const Options& options) {
   static ShaderFolder folder;
   const bool rebuilds = !options.shaders.empty();
   if (rebuilds) {
-    if (const std::string problem = OpenShaderFolder(options.shaders, folder); !problem.empty()) {
+    if (const std::string problem = OpenShaderFolder(options.shaders, *options.production, folder); !problem.empty()) {
       std::fprintf(stderr, "beatmarch: --shaders: %s\n", problem.c_str());
       return 2;
     }

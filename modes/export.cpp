@@ -152,7 +152,7 @@ std::string ExportOutputProblem(const std::string& out) {
 }
 
 int RunExport(const Options& options) {
-  const FrameRange selection = SelectFrames(options.fps, options.fromBeat, options.toBeat);
+  const FrameRange selection = SelectFrames(options.fps, options.production->beatsPerSecond, options.fromBeat, options.toBeat);
   if (selection.Count() == 0) {
     std::fprintf(stderr, "beatmarch: no frame at %d fps lies between beats %s and %s\n", options.fps,
                  BeatText(options.fromBeat).c_str(), BeatText(options.toBeat).c_str());
@@ -209,6 +209,7 @@ int RunExport(const Options& options) {
     return StopSignal() ? StoppedBySignal + int(StopSignal()) : Failed;
   }
   static Engine engine;
+  engine.render.production = options.production;
   engine.render.timeline = options.timeline;
   ProfileWhenAsked(engine.render, options);
   if (const std::string problem = LoadHeadless(engine, options.width, options.height); !problem.empty()) {
@@ -238,7 +239,7 @@ int RunExport(const Options& options) {
   size_t rendered = 0;
   for (; rendered < missing.size() && !StopSignal() && !writerFailed; ++rendered) {
     const int64_t k = missing[rendered];
-    RenderFrame(engine.render, FrameSeconds(k, options.fps), FrameBeat(k, options.fps), false);
+    RenderFrame(engine.render, FrameSeconds(k, options.fps), FrameBeat(k, options.fps, options.production->beatsPerSecond), false);
     StartReadback(readback, engine.render.ScreenFramebuffer, int(rendered % 2));
     if (rendered > 0) writerFailed = !handOver(rendered - 1);
     ReportProgress(progress, Written(queue));

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/production.h"
 
 namespace {
 
 // The first frame whose beat is not below `beat`. Beats grow with k, so a
 // first guess from the arithmetic is corrected by stepping while the
 // rounding to floats says otherwise.
-int64_t FirstFrameFrom(double beat, int fps) {
-  int64_t k = std::max<int64_t>(0, int64_t(std::floor(beat / BeatsPerSecond * fps)) - 2);
-  while (double(FrameBeat(k, fps)) < beat) ++k;
-  while (k > 0 && double(FrameBeat(k - 1, fps)) >= beat) --k;
+int64_t FirstFrameFrom(double beat, int fps, float beatsPerSecond) {
+  int64_t k = std::max<int64_t>(0, int64_t(std::floor(beat / beatsPerSecond * fps)) - 2);
+  while (double(FrameBeat(k, fps, beatsPerSecond)) < beat) ++k;
+  while (k > 0 && double(FrameBeat(k - 1, fps, beatsPerSecond)) >= beat) --k;
   return k;
 }
 
@@ -21,10 +20,10 @@ int64_t FirstFrameFrom(double beat, int fps) {
 
 float FrameSeconds(int64_t k, int fps) { return float(double(k) / double(fps)); }
 
-float FrameBeat(int64_t k, int fps) { return FrameSeconds(k, fps) * BeatsPerSecond; }
+float FrameBeat(int64_t k, int fps, float beatsPerSecond) { return FrameSeconds(k, fps) * beatsPerSecond; }
 
-FrameRange SelectFrames(int fps, double fromBeat, double toBeat) {
-  return {FirstFrameFrom(fromBeat, fps), FirstFrameFrom(toBeat, fps)};
+FrameRange SelectFrames(int fps, float beatsPerSecond, double fromBeat, double toBeat) {
+  return {FirstFrameFrom(fromBeat, fps, beatsPerSecond), FirstFrameFrom(toBeat, fps, beatsPerSecond)};
 }
 
 FrameRange ShardOf(FrameRange all, int index, int count) {

@@ -10,13 +10,14 @@ struct FrameRange {
   int64_t Count() const { return end > first ? end - first : 0; }
 };
 
-// The second and the beat that frame k shows, as the engine receives them.
+// The second and the beat that frame k shows, as the engine receives them,
+// at the production's tempo.
 float FrameSeconds(int64_t k, int fps);
-float FrameBeat(int64_t k, int fps);
+float FrameBeat(int64_t k, int fps, float beatsPerSecond);
 
 // The frames whose beat lies in [fromBeat, toBeat); `toBeat` no later than
 // the timeline's end.
-FrameRange SelectFrames(int fps, double fromBeat, double toBeat);
+FrameRange SelectFrames(int fps, float beatsPerSecond, double fromBeat, double toBeat);
 
 // Part `index` (1 to `count`) of `count` contiguous parts of `all` whose
 // sizes differ by at most one frame, the larger ones first.

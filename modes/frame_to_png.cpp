@@ -13,6 +13,7 @@
 
 int RenderFrameToPng(const Options& options) {
   static Engine engine;
+  engine.render.production = options.production;
   engine.render.timeline = options.timeline;
   ProfileWhenAsked(engine.render, options);
   if (const std::string problem = LoadHeadless(engine, options.width, options.height); !problem.empty()) {

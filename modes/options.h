@@ -27,7 +27,10 @@ struct Options {
   std::string music = ProductionMusic;  // --music
   bool audioClock = false;  // --clock audio: beats follow the music's position
   std::string shaders;      // --dev --shaders: the GLSL fragments' folder
-  // The timeline played: the compiled-in one, or --timeline's file, read
+  // What plays: the built-in production, or --production's folder, read
+  // before anything else.
+  const Production* production = &BuiltInProduction();
+  // The timeline played: the production's, or --timeline's file, read
   // before anything else (in development mode it is then watched).
   const Timeline* timeline = &ProductionTimeline;
   std::string timelineFile;

@@ -93,11 +93,12 @@ bool OpenPlayer(const Options& options, Player& player) {
   static Engine engine;
   engine.window = window;
   RenderState& render = engine.render;
+  render.production = options.production;
   render.timeline = options.timeline;
   ProfileWhenAsked(render, options);
   render.ScreenWidth = options.width;
   render.ScreenHeight = options.height;
-  if (const std::string problem = RenderSizeProblem(options.width, options.height); !problem.empty()) {
+  if (const std::string problem = RenderSizeProblem(*options.production, options.width, options.height); !problem.empty()) {
     return failed(window, problem);
   }
   WarnOfSoftwareRenderer();

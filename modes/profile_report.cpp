@@ -1,7 +1,6 @@
 #include "modes/profile_report.h"
 
-#include "data/graph_names.h"
-#include "data/render_graph.h"
+#include "data/production.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_state.h"
 #include "modes/options.h"
@@ -31,7 +30,7 @@ double Share(double partMs, double wholeMs) { return wholeMs > 0 ? 100.0 * partM
 
 }  // namespace
 
-void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::FILE* out) {
+void PrintProfile(const PassProfiler& profiler, const Production& production, const Timeline& timeline, std::FILE* out) {
   std::fprintf(out, "profile: GPU time of every pass (GL timer queries) and the host's CPU time per frame, in ms\n");
   for (size_t g = 0; g < profiler.groups.size(); ++g) {
     const FrameGroupStats& group = profiler.groups[g];
@@ -43,18 +42,21 @@ void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::F
                  frameMs, group.gpu.worstMs, group.hostCpu.MeanMs(), group.hostCpu.worstMs,
                  Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
     std::fprintf(out, "  %-38s %-34s %-22s %10s %10s %7s\n", "pass", "program", "target", "mean", "worst", "share");
-    for (int pass = 0; pass < PassCount; ++pass) {
+    for (int pass = 0; pass < PassCountOf(production); ++pass) {
       const TimeStats& stats = group.passes[pass];
       if (stats.count == 0) continue;
-      const int program = Passes[pass].program, target = Passes[pass].target;
-      std::fprintf(out, "  %4d %-33s %3d %-30s %3d %-18s %10.3f %10.3f %6.2f%%\n", pass, Passes[pass].name, program,
-                   ProgramLabel(program).c_str(), target, RenderTargets[target].name, stats.MeanMs(), stats.worstMs,
+      const ProductionPass& row = production.passes[size_t(pass)];
+      const int program = row.program, target = row.target;
+      std::fprintf(out, "  %4d %-33s %3d %-30s %3d %-18s %10.3f %10.3f %6.2f%%\n", pass, row.name.c_str(), program,
+                   production.programs[size_t(program)].name.c_str(), target,
+                   production.targets[size_t(target)].name.c_str(), stats.MeanMs(), stats.worstMs,
                    Share(stats.MeanMs(), frameMs));
     }
   }
 }
 
-bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std::string& error) {
+bool WriteProfileCsv(const PassProfiler& profiler, const Production& production, const std::string& path,
+                     std::string& error) {
   return WriteFileWhole(
       path,
       [&](std::FILE* file, std::string&) {
@@ -70,23 +72,24 @@ bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std:
             if (pass < 0) {
               std::fprintf(file, "%s,%s,,,,", name.c_str(), what);
             } else {
-              std::fprintf(file, "%s,%s,%d,%d,%d,", name.c_str(), what, pass, int(Passes[pass].program),
-                           int(Passes[pass].target));
+              std::fprintf(file, "%s,%s,%d,%d,%d,", name.c_str(), what, pass, int(production.passes[size_t(pass)].program),
+                           int(production.passes[size_t(pass)].target));
             }
             std::fprintf(file, "%lld,%.6f,%.6f,%.4f,", static_cast<long long>(stats.count), stats.MeanMs(),
                          stats.worstMs, share);
             if (pass < 0) {
               std::fprintf(file, ",,\n");
             } else {
-              const int program = Passes[pass].program, target = Passes[pass].target;
-              // The names hold no separator or quote (a test sees to it).
-              std::fprintf(file, "%s,%s,%s\n", Passes[pass].name, ProgramLabel(program).c_str(),
-                           RenderTargets[target].name);
+              const ProductionPass& passRow = production.passes[size_t(pass)];
+              // The names hold no separator or quote (the production's reader sees to it).
+              std::fprintf(file, "%s,%s,%s\n", passRow.name.c_str(),
+                           production.programs[size_t(passRow.program)].name.c_str(),
+                           production.targets[size_t(passRow.target)].name.c_str());
             }
           };
           row("frame_gpu", -1, group.gpu, 100.0);
           row("host_cpu", -1, group.hostCpu, Share(group.hostCpu.MeanMs(), frameMs + group.hostCpu.MeanMs()));
-          for (int pass = 0; pass < PassCount; ++pass) {
+          for (int pass = 0; pass < PassCountOf(production); ++pass) {
             if (group.passes[pass].count > 0) {
               row("pass", pass, group.passes[pass], Share(group.passes[pass].MeanMs(), frameMs));
             }
@@ -163,11 +166,11 @@ bool ReportWhenAsked(const RenderState& render, const Options& options) {
   if (!render.profiler) return true;
   PassProfiler& profiler = *render.profiler;
   FinishProfile(profiler);
-  PrintProfile(profiler, *render.timeline, stdout);
+  PrintProfile(profiler, *render.production, *render.timeline, stdout);
   std::fflush(stdout);
   if (options.profileCsv.empty()) return true;
   std::string error;
-  if (WriteProfileCsv(profiler, options.profileCsv, error)) return true;
+  if (WriteProfileCsv(profiler, *render.production, options.profileCsv, error)) return true;
   std::fprintf(stderr, "beatmarch: %s\n", error.c_str());
   return false;
 }

@@ -1,7 +1,7 @@
 // The --profile report: per scene (and the precalc frame), the GPU time of
 // every pass drawn, mean and worst, with its share of the frame, and the
 // host's CPU time per frame. Passes, programs and targets go by number and
-// name (data/graph_names.h). The same figures go to a CSV file on request,
+// name, the production's. The same figures go to a CSV file on request,
 // whose name columns follow the numeric ones.
 #pragma once
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 struct Options;
 struct PassProfiler;
+struct Production;
 struct RenderState;
 struct Timeline;
 
@@ -24,10 +25,11 @@ struct Timeline;
 void ProfileWhenAsked(RenderState& render, const Options& options);
 bool ReportWhenAsked(const RenderState& render, const Options& options);
 
-void PrintProfile(const PassProfiler& profiler, const Timeline& timeline, std::FILE* out);
+void PrintProfile(const PassProfiler& profiler, const Production& production, const Timeline& timeline, std::FILE* out);
 // One row per pass, per scene: the whole file or none of it. False with the
 // cause in `error`.
-bool WriteProfileCsv(const PassProfiler& profiler, const std::string& path, std::string& error);
+bool WriteProfileCsv(const PassProfiler& profiler, const Production& production, const std::string& path,
+                     std::string& error);
 
 // How a playing run kept pace, from the frames the driver noted: each
 // frame lasts from its start to the next one's (the last has no length and

@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/graph_names.h"
 #include "data/printable.h"
-#include "data/render_graph.h"
 #include "graph/render_state.h"
 #include "engine/pass_planning.h"
 #include "engine/program_assembly.h"
@@ -21,7 +19,12 @@
 
 namespace {
 
-std::string FragmentPath(const ShaderFolder& folder, int file) { return folder.dir + "/" + FragmentFiles[file].path; }
+// Fragments are known by their string index.
+std::string FragmentPath(const ShaderFolder& folder, int file) {
+  return folder.dir + "/" + folder.production->fragmentFiles[size_t(file)];
+}
+
+bool IsFragment(const ShaderFolder& folder, int string) { return !folder.production->fragmentFiles[size_t(string)].empty(); }
 
 bool SameStamp(const FileStamp& a, const FileStamp& b) {
   return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
@@ -49,41 +52,34 @@ std::string ReadProblem(const FileReadResult& read) {
 bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierText, std::vector<std::string>& refusals) {
   const std::string path = FragmentPath(folder, file);
   const FileStamp stamp = StampOf(path);
-  FileStamp& seen = folder.stamps[file];
+  FileStamp& seen = folder.stamps[size_t(file)];
   if (SameStamp(stamp, seen)) return false;
   std::string text;
   const std::string problem = ReadProblem(ReadRegularFile(path, FragmentByteLimit, text));
   if (!problem.empty()) {
-    if (problem != folder.refused[file]) {
+    if (problem != folder.refused[size_t(file)]) {
       refusals.push_back(Printable(path) + " " + problem + "; its programs keep running as they are");
       std::fprintf(stderr, "beatmarch: %s\n", refusals.back().c_str());
     }
-    folder.refused[file] = problem;
+    folder.refused[size_t(file)] = problem;
     // Anything but a regular file has the empty stamp and is not looked at
     // again until that changes; a regular one is tried on every poll.
     seen = FileStamp();
     return false;
   }
-  folder.refused[file].clear();
+  folder.refused[size_t(file)].clear();
   seen = stamp;
-  std::string& current = folder.strings[FragmentFiles[file].string];
+  std::string& current = folder.strings[size_t(file)];
   if (text == current) return false;
   earlierText = std::move(current);
   current = std::move(text);
   return true;
 }
 
-bool UsesChangedFragment(int program, const bool* changed) {
-  const ProgramRecipe& recipe = ProgramRecipes[program];
-  for (int i = 0; i < recipe.count; ++i)
-    if (changed[SourceRecipe[recipe.first + i]]) return true;
+bool UsesChangedFragment(const Production& production, int program, const std::vector<bool>& changed) {
+  for (const int32_t fragment : production.programs[size_t(program)].fragments)
+    if (changed[size_t(fragment)]) return true;
   return false;
-}
-
-int FileOfString(int32_t string) {
-  for (int file = 0; file < FragmentCount; ++file)
-    if (FragmentFiles[file].string == string) return file;
-  return -1;
 }
 
 // Where line `line` of the joined pieces (counted from 1, as the compiler
@@ -103,9 +99,8 @@ std::string TraceLine(const ShaderFolder& folder, int program, const std::vector
     start += lines;
   }
   const RecipePiece& piece = pieces[at];
-  const int file = FileOfString(piece.fragment);
-  const std::string where =
-      file < 0 ? "the settings of " + ProgramName(program) : FragmentPath(folder, file);
+  const std::string where = piece.fragment < 0 ? "the settings of " + ProgramName(*folder.production, program)
+                                              : FragmentPath(folder, piece.fragment);
   return where + ":" + std::to_string(line - start + piece.firstLine);
 }
 
@@ -120,7 +115,7 @@ std::string TraceLogLine(const ShaderFolder& folder, int program, const std::vec
   if (std::sscanf(entry.c_str(), "%d:%d(%d): %n", &source, &line, &column, &consumed) == 3 && consumed > 0) {
     return TraceLine(folder, program, pieces, line) + ": " + entry.substr(size_t(consumed));
   }
-  return ProgramName(program) + ": " + entry;
+  return ProgramName(*folder.production, program) + ": " + entry;
 }
 
 void AddDistinct(std::vector<std::string>& lines, const std::string& line) {
@@ -144,21 +139,27 @@ void AddTracedLog(std::vector<std::string>& report, const ShaderFolder& folder, 
 
 }  // namespace
 
-std::string ProgramList(const bool* chosen) {
+std::string ProgramList(const Production& production, const bool* chosen) {
   std::string list;
   int count = 0;
-  for (int k = 0; k < ProgramCount; ++k) {
+  for (int k = 0; k < ProgramCountOf(production); ++k) {
     if (!chosen[k]) continue;
-    list += (count++ ? ", " : " ") + std::to_string(k) + " (" + ProgramLabel(k) + ")";
+    list += (count++ ? ", " : " ") + std::to_string(k) + " (" + production.programs[size_t(k)].name + ")";
   }
   return (count == 1 ? "program" : "programs") + list;
 }
 
 namespace {
 
-bool PlanChanged(const bool* replaced) {
-  for (int k = 0; k < ProgramCount; ++k)
-    if (replaced[k] && PlanDependsOn(k)) return true;
+std::vector<const char*> StringPointers(const ShaderFolder& folder) {
+  std::vector<const char*> pointers;
+  for (const std::string& text : folder.strings) pointers.push_back(text.c_str());
+  return pointers;
+}
+
+bool PlanChanged(const Production& production, const bool* replaced) {
+  for (int k = 0; k < ProgramCountOf(production); ++k)
+    if (replaced[k] && PlanDependsOn(production, k)) return true;
   return false;
 }
 
@@ -173,79 +174,86 @@ void ReplaceProgram(RenderState& state, int program, GLuint build) {
 
 }  // namespace
 
-std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder) {
+std::string OpenShaderFolder(const std::string& dir, const Production& production, ShaderFolder& folder) {
   std::string trimmed = dir;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   if (KindOf(trimmed) != PathKind::Folder) return "no shader folder at " + dir;
   folder.dir = trimmed;
-  for (int i = 0; i < StringCount; ++i) folder.strings[i] = StringTable[i];
-  for (int file = 0; file < FragmentCount; ++file) {
+  folder.production = &production;
+  folder.strings = production.strings;
+  folder.stamps.assign(production.strings.size(), FileStamp());
+  folder.refused.assign(production.strings.size(), "");
+  for (int file = 0; file < StringCountOf(production); ++file) {
+    if (!IsFragment(folder, file)) continue;
     std::string text;
     const FileReadResult read = ReadRegularFile(FragmentPath(folder, file), FragmentByteLimit, text);
-    if (read.status == FileRead::Missing) return "the shader folder " + dir + " has no " + FragmentFiles[file].path;
+    if (read.status == FileRead::Missing) {
+      return "the shader folder " + dir + " has no " + production.fragmentFiles[size_t(file)];
+    }
     if (read.status != FileRead::Done) return FragmentPath(folder, file) + " " + ReadProblem(read);
     // Present but not polled yet: the first poll reads it again and compares
-    // it with the embedded text the programs were loaded from.
-    folder.stamps[file] = FileStamp();
-    folder.stamps[file].exists = true;
-    folder.refused[file].clear();
+    // it with the text the programs were loaded from.
+    folder.stamps[size_t(file)].exists = true;
   }
   return "";
 }
 
 ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
   ReloadResult result;
-  bool changed[StringCount] = {};
+  const Production& production = *folder.production;
+  const size_t stringCount = production.strings.size();
+  result.changedFiles.assign(stringCount, false);
+  result.earlierTexts.assign(stringCount, "");
   bool anyChanged = false;
-  for (int file = 0; file < FragmentCount; ++file) {
-    if (!TakeChangedFragment(folder, file, result.earlierTexts[file], result.refusals)) continue;
-    changed[FragmentFiles[file].string] = true;
-    result.changedFiles[file] = true;
+  for (int file = 0; file < int(stringCount); ++file) {
+    if (!IsFragment(folder, file)) continue;
+    if (!TakeChangedFragment(folder, file, result.earlierTexts[size_t(file)], result.refusals)) continue;
+    result.changedFiles[size_t(file)] = true;
     anyChanged = true;
   }
   if (!anyChanged) return result;
 
-  const char* strings[StringCount];
-  for (int i = 0; i < StringCount; ++i) strings[i] = folder.strings[i].c_str();
+  const std::vector<const char*> strings = StringPointers(folder);
   // Every build starts before the first is waited for, so that a driver that
   // compiles in the background works on them together.
-  bool rebuilding[ProgramCount] = {};
-  GLuint builds[ProgramCount] = {};
-  for (int k = 0; k < ProgramCount; ++k) {
-    rebuilding[k] = UsesChangedFragment(k, changed);
-    if (rebuilding[k]) builds[k] = StartRecipe(k, strings);
+  const int programCount = ProgramCountOf(production);
+  bool rebuilding[MaxPrograms] = {};
+  GLuint builds[MaxPrograms] = {};
+  for (int k = 0; k < programCount; ++k) {
+    rebuilding[k] = UsesChangedFragment(production, k, result.changedFiles);
+    if (rebuilding[k]) builds[k] = StartRecipe(production, k, strings.data());
   }
 
   std::vector<std::string> report;
   int failures = 0;
-  for (int k = 0; k < ProgramCount; ++k) {
+  for (int k = 0; k < programCount; ++k) {
     if (!rebuilding[k]) continue;
     if (ProgramLinked(builds[k])) {
       result.previous[k] = state.Programs[k];
       ReplaceProgram(state, k, builds[k]);
       result.replaced[k] = true;
       result.replacedCount += 1;
-      result.rerunPrecalc = result.rerunPrecalc || DrawsRenderOnce(k);
+      result.rerunPrecalc = result.rerunPrecalc || DrawsRenderOnce(production, k);
       continue;
     }
-    AddTracedLog(report, folder, k, RecipePieces(k, strings), ProgramLog(builds[k]));
+    AddTracedLog(report, folder, k, RecipePieces(production, k, strings.data()), ProgramLog(builds[k]));
     glDeleteProgram(builds[k]);
     result.failed[k] = true;
     failures += 1;
   }
   // A world whose materials changed may reflect now, or no longer.
-  if (PlanChanged(result.replaced)) PlanPassLists(state, strings);
+  if (PlanChanged(production, result.replaced)) PlanPassLists(state, strings.data());
   for (const std::string& line : report) std::fprintf(stderr, "beatmarch: %s\n", line.c_str());
   if (failures > 0) {
     std::fprintf(stderr, "beatmarch: the previous build keeps running in %s until a save that compiles\n",
-                 ProgramList(result.failed).c_str());
+                 ProgramList(production, result.failed).c_str());
   }
   result.errors = std::move(report);
   return result;
 }
 
 void KeepRebuild(ReloadResult& result) {
-  for (int k = 0; k < ProgramCount; ++k) {
+  for (int k = 0; k < MaxPrograms; ++k) {
     if (!result.replaced[k]) continue;
     glDeleteProgram(result.previous[k]);
     result.previous[k] = 0;
@@ -256,8 +264,9 @@ void KeepRebuild(ReloadResult& result) {
 }
 
 void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result) {
-  const bool replanned = PlanChanged(result.replaced);
-  for (int k = 0; k < ProgramCount; ++k) {
+  const Production& production = *folder.production;
+  const bool replanned = PlanChanged(production, result.replaced);
+  for (int k = 0; k < ProgramCountOf(production); ++k) {
     if (!result.replaced[k]) continue;
     glDeleteProgram(state.Programs[k]);
     ReplaceProgram(state, k, result.previous[k]);
@@ -265,21 +274,17 @@ void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result)
     result.replaced[k] = false;
   }
   result.replacedCount = 0;
-  for (int file = 0; file < FragmentCount; ++file) {
-    if (result.changedFiles[file]) folder.strings[FragmentFiles[file].string] = result.earlierTexts[file];
+  for (size_t file = 0; file < result.changedFiles.size(); ++file) {
+    if (result.changedFiles[file]) folder.strings[file] = result.earlierTexts[file];
     result.changedFiles[file] = false;
   }
-  if (replanned) {
-    const char* strings[StringCount];
-    for (int i = 0; i < StringCount; ++i) strings[i] = folder.strings[i].c_str();
-    PlanPassLists(state, strings);
-  }
+  if (replanned) PlanPassLists(state, StringPointers(folder).data());
 }
 
 std::string ChangedFileList(const ShaderFolder& folder, const ReloadResult& result) {
   std::string list;
-  for (int file = 0; file < FragmentCount; ++file) {
-    if (result.changedFiles[file]) list += (list.empty() ? "" : ", ") + FragmentPath(folder, file);
+  for (size_t file = 0; file < result.changedFiles.size(); ++file) {
+    if (result.changedFiles[file]) list += (list.empty() ? "" : ", ") + FragmentPath(folder, int(file));
   }
   return list;
 }

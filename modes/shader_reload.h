@@ -1,6 +1,6 @@
 // Live shader reload for the development mode: while the demo runs, the
 // programs are rebuilt from the fragment files of a shaders/ folder (laid out
-// like the repository's, see FragmentFiles) as soon as one of those files
+// like the repository's, see the production's fragmentFiles) as soon as one of those files
 // changes on disk.
 //
 // Order of use: OpenShaderFolder once (it only reads files, so a folder that
@@ -34,7 +34,7 @@
 
 #include "platform/gl.h"
 
-#include "data/string_table.h"
+#include "data/production.h"
 #include "platform/file_system.h"
 
 struct RenderState;
@@ -48,15 +48,16 @@ constexpr int64_t FragmentByteLimit = int64_t(4) << 20;
 // that save by renaming a new file over the old one may keep both.
 struct ShaderFolder {
   std::string dir;
-  // The string table the next rebuild assembles from: each fragment's latest
-  // text read from the folder (the embedded text until its file is first
+  const Production* production = nullptr;  // whose fragment files it watches
+  // The strings the next rebuild assembles from: each fragment's latest
+  // text read from the folder (the loaded text until its file is first
   // read, the earlier text again after UndoRebuild), the uniform names as
-  // embedded.
-  std::string strings[StringCount];
-  FileStamp stamps[FragmentCount];  // indexed like FragmentFiles
+  // loaded. By string index, like what follows.
+  std::vector<std::string> strings;
+  std::vector<FileStamp> stamps;
   // What was last said about each file that could not be taken, so that it
   // is said once; empty once the file reads again.
-  std::string refused[FragmentCount];
+  std::vector<std::string> refused;
 };
 
 // Makes `folder` watch `dir`, whose fragments are what the running programs
@@ -66,19 +67,19 @@ struct ShaderFolder {
 // line naming the missing folder or the first fragment file that is missing,
 // is no regular file, or is larger than FragmentByteLimit, for the caller to
 // print before it gives up.
-std::string OpenShaderFolder(const std::string& dir, ShaderFolder& folder);
+std::string OpenShaderFolder(const std::string& dir, const Production& production, ShaderFolder& folder);
 
 struct ReloadResult {
-  bool replaced[ProgramCount] = {};  // the slot holds a new build
-  bool failed[ProgramCount] = {};    // a rebuild failed; the slot keeps its previous build
+  bool replaced[MaxPrograms] = {};  // the slot holds a new build
+  bool failed[MaxPrograms] = {};    // a rebuild failed; the slot keeps its previous build
   int replacedCount = 0;
   // A replaced program draws into a target that only the precalc frame draws.
   bool rerunPrecalc = false;
   // Until the rebuild is settled: the build each replaced slot held, and the
   // fragment files whose new text the rebuild took, with their earlier texts.
-  GLuint previous[ProgramCount] = {};
-  bool changedFiles[FragmentCount] = {};
-  std::string earlierTexts[FragmentCount];
+  GLuint previous[MaxPrograms] = {};
+  std::vector<bool> changedFiles;  // by string index
+  std::vector<std::string> earlierTexts;
   // What the poll said on stderr, without the program's name in front: the
   // files it refused, and the failed builds' logs, each line traced to its
   // file ("live/post/GradeMain.glsl:12: error: ..."). The line naming the
@@ -109,4 +110,4 @@ void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result)
 // The paths of the fragment files a reload took new text from, joined by ", ".
 std::string ChangedFileList(const ShaderFolder& folder, const ReloadResult& result);
 // "programs 8 (DofVerticalMain), 9 (DofHexMain)": those chosen, by number and name.
-std::string ProgramList(const bool* chosen);
+std::string ProgramList(const Production& production, const bool* chosen);

@@ -8,7 +8,7 @@
 #include "platform/output_file.h"
 
 int WriteTimelineOut(const Options& options) {
-  const std::string text = TimelineText(*options.timeline);
+  const std::string text = TimelineText(*options.timeline, *options.production);
   std::string error;
   const bool written = WriteFileWhole(
       options.timelineOut,

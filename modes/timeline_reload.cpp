@@ -47,7 +47,7 @@ bool ReloadChangedTimeline(TimelineWatch& watch, Playback& playback) {
   if (SameStamp(stamp, watch.stamp)) return false;
   watch.stamp = stamp;
   auto loaded = std::make_unique<LoadedTimeline>();
-  const std::string problem = LoadTimelineFile(watch.path, *loaded);
+  const std::string problem = LoadTimelineFile(watch.path, *playback.engine->render.production, *loaded);
   if (!problem.empty()) {
     if (problem != watch.problem) {
       std::fprintf(stderr, "beatmarch: %s; the timeline plays on as it was until a save that reads\n",

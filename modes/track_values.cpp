@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "data/string_table.h"
 #include "modes/options.h"
 #include "timeline/timeline.h"
 
@@ -18,7 +17,7 @@ int PrintTracks(const Options& options) {
   std::printf("scene %d local %g\n", at.scene, double(at.localBeat));
   for (int32_t i = 0; i < SceneTrackCount(timeline, at.scene); ++i) {
     const int32_t* track = SceneTrack(timeline, at.scene, i);
-    std::printf("%s", StringTable[TrackUniform(track)]);
+    std::printf("%s", timeline.names[TrackUniform(track)]);
     for (int32_t c = 0; c < TrackComponentCount(track); ++c) std::printf(" %.7g", double(state.TrackValues[i][c]));
     std::printf("\n");
   }

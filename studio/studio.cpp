@@ -9,7 +9,6 @@
 #include <ctime>
 #include <iterator>
 
-#include "data/graph_names.h"
 #include "engine/engine.h"
 #include "engine/playback.h"
 #include "graph/pass_profiler.h"
@@ -50,14 +49,18 @@ ImVec4 ToneColour(Tone tone) {
 }
 
 // The scenes' blocks on the scrub bar, by world.
-ImU32 WorldColour(char world, bool odd) {
+// A scene's colour on the strip, by its pass list's place among the
+// production's lists; grey for a list that is none of them.
+ImU32 ListColour(const Production& production, int32_t listStart, bool odd) {
   const int shade = odd ? 20 : 0;
-  switch (world) {
-    case 'A': return IM_COL32(60 + shade, 95 + shade, 150 + shade, 255);
-    case 'B': return IM_COL32(60 + shade, 130 + shade, 80 + shade, 255);
-    case 'C': return IM_COL32(125 + shade, 75 + shade, 140 + shade, 255);
-    default: return IM_COL32(90 + shade, 90 + shade, 90 + shade, 255);
+  constexpr int Palette[][3] = {{60, 95, 150}, {60, 130, 80}, {125, 75, 140}, {150, 105, 60}, {60, 130, 135}};
+  constexpr int PaletteSize = int(sizeof Palette / sizeof Palette[0]);
+  for (size_t i = 0; i < production.lists.size(); ++i) {
+    if (production.lists[i].start != listStart) continue;
+    const int* rgb = Palette[i % PaletteSize];
+    return IM_COL32(rgb[0] + shade, rgb[1] + shade, rgb[2] + shade, 255);
   }
+  return IM_COL32(90 + shade, 90 + shade, 90 + shade, 255);
 }
 
 struct LogLine {
@@ -84,7 +87,7 @@ struct Studio {
   PassProfiler ownProfiler;
   bool profiling = false;
   int timedGroup = -1;
-  double passMs[PassCount] = {};
+  double passMs[MaxPasses] = {};
   double frameMs = 0;
 
   int texture = 3;  // the G-buffer's colour
@@ -124,7 +127,7 @@ void FollowPassTimes(Studio& studio, const PassProfiler* profiler) {
   if (!profiler || profiler->lastGroup < 0) return;
   const bool fresh = profiler->lastGroup != studio.timedGroup;
   const double follow = fresh ? 1.0 : TimeSmoothing;
-  for (int pass = 0; pass < PassCount; ++pass) {
+  for (int pass = 0; pass < MaxPasses; ++pass) {
     studio.passMs[pass] += follow * (profiler->lastPassMs[pass] - studio.passMs[pass]);
   }
   studio.frameMs += follow * (profiler->lastFrameMs - studio.frameMs);
@@ -138,6 +141,7 @@ void FollowPassTimes(Studio& studio, const PassProfiler* profiler) {
 void ScrubBar(Playback& playback, double beat, float height) {
   Transport& transport = playback.transport;
   const Timeline& timeline = *transport.timeline;
+  const Production& production = *playback.engine->render.production;
   const double end = TimelineEnd(timeline);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
@@ -148,11 +152,12 @@ void ScrubBar(Playback& playback, double beat, float height) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   for (int scene = 0; scene < timeline.sceneCount; ++scene) {
     const float x0 = xOf(SceneStart(timeline, scene)), x1 = xOf(SceneEnd(timeline, scene));
-    const char world = SceneWorld(timeline, scene);
-    draw->AddRectFilled(ImVec2(x0, origin.y), ImVec2(x1, far.y), WorldColour(world, scene % 2 == 1));
+    const std::string list = SceneListName(production, timeline, scene);
+    draw->AddRectFilled(ImVec2(x0, origin.y), ImVec2(x1, far.y),
+                        ListColour(production, timeline.scenePassLists[scene], scene % 2 == 1));
     draw->AddLine(ImVec2(x0, origin.y), ImVec2(x0, far.y), IM_COL32(20, 20, 20, 255));
-    char label[16];
-    std::snprintf(label, sizeof label, "%d %c", scene, world);
+    char label[48];
+    std::snprintf(label, sizeof label, "%d %s", scene, list.c_str());
     if (ImGui::CalcTextSize(label).x + 4 > x1 - x0) std::snprintf(label, sizeof label, "%d", scene);
     if (ImGui::CalcTextSize(label).x + 4 <= x1 - x0) {
       draw->AddText(ImVec2(x0 + 2, origin.y + 1), IM_COL32(235, 235, 235, 255), label);
@@ -171,7 +176,8 @@ void ScrubBar(Playback& playback, double beat, float height) {
     SeekTo(transport, mouseBeat, PlaybackMs(playback));
   } else if (ImGui::IsItemHovered()) {
     const int scene = SceneOfBeat(timeline, mouseBeat);
-    ImGui::SetTooltip("beat %.2f: scene %d, World %c", mouseBeat, scene, SceneWorld(timeline, scene));
+    ImGui::SetTooltip("beat %.2f: scene %d, list %s", mouseBeat, scene,
+                      SceneListName(production, timeline, scene).c_str());
   }
 }
 
@@ -198,8 +204,8 @@ void TransportStrip(Studio& studio, Playback& playback, double beat, double fram
   ImGui::SameLine();
   const int scene = SceneOfBeat(timeline, beat);
   const RenderState& render = playback.engine->render;
-  ImGui::Text("|  scene %d, World %c   %.2f of %g   beat %.2f of %g   %.1f fps at %dx%d", scene,
-              SceneWorld(timeline, scene), beat - SceneStart(timeline, scene),
+  ImGui::Text("|  scene %d, list %s   %.2f of %g   beat %.2f of %g   %.1f fps at %dx%d", scene,
+              SceneListName(*render.production, timeline, scene).c_str(), beat - SceneStart(timeline, scene),
               double(SceneEnd(timeline, scene) - SceneStart(timeline, scene)), beat, double(TimelineEnd(timeline)),
               framesPerSecond, render.ScreenWidth, render.ScreenHeight);
   ScrubBar(playback, beat, 1.6f * ImGui::GetFrameHeight());
@@ -295,10 +301,10 @@ void TracksTab(const RenderState& render, double beat) {
 
 // ---- Passes ----
 
-std::string InputNames(const PassRow& row) {
+std::string InputNames(const Production& production, const PassRow& row) {
   std::string names;
   for (size_t unit = 0; unit < row.inputs.size(); ++unit) {
-    names += (names.empty() ? "" : ", ") + std::string(TextureName(row.inputs[unit]));
+    names += (names.empty() ? "" : ", ") + TextureName(production, row.inputs[unit]);
     if (int(unit) == row.zeroInput) names += " (read as zero: nothing reflects)";
   }
   return names;
@@ -307,7 +313,9 @@ std::string InputNames(const PassRow& row) {
 void PassesTab(Studio& studio, const RenderState& render, double beat) {
   const Timeline& timeline = *render.timeline;
   const int scene = SceneOfBeat(timeline, beat);
-  const std::vector<PassRow> table = ScenePassTable(timeline, scene, render.ScreenWidth, render.ScreenHeight, render.plan);
+  const Production& production = *render.production;
+  const std::vector<PassRow> table =
+      ScenePassTable(production, timeline, scene, render.ScreenWidth, render.ScreenHeight, render.plan);
   const bool timed = studio.timedGroup == 1 + scene;
   if (timed) {
     ImGui::TextWrapped("GPU %.2f ms a frame, post-processing %.0f%% of it", studio.frameMs,
@@ -340,13 +348,13 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
       ImGui::ProgressBar(share, ImVec2(barWidth, 0), label);
     }
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(Passes[row.pass].name);
+    ImGui::TextUnformatted(production.passes[size_t(row.pass)].name.c_str());
     ImGui::TableNextColumn();
     ImGui::Text("%d %s", row.program, row.programName.c_str());
     ImGui::TableNextColumn();
-    ImGui::Text("%d %s", row.target, RenderTargets[row.target].name);
+    ImGui::Text("%d %s", row.target, production.targets[size_t(row.target)].name.c_str());
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(InputNames(row).c_str());
+    ImGui::TextUnformatted(InputNames(production, row).c_str());
     if (!row.drawn) ImGui::PopStyleColor();
   }
   ImGui::EndTable();
@@ -355,12 +363,19 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
 // ---- Targets ----
 
 void TargetsTab(Studio& studio, const RenderState& render) {
-  const std::vector<TextureRow> list = TextureList(render.ScreenWidth, render.ScreenHeight);
-  const auto label = [](const TextureRow& row) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%d %s (%dx%d)", row.texture, TextureName(row.texture), row.width, row.height);
+  const Production& production = *render.production;
+  const std::vector<TextureRow> list = TextureList(production, render.ScreenWidth, render.ScreenHeight);
+  const auto label = [&](const TextureRow& row) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d %s (%dx%d)", row.texture, TextureName(production, row.texture).c_str(),
+                  row.width, row.height);
     return std::string(text);
   };
+  if (list.empty()) {
+    ImGui::TextDisabled("this production draws into no target but the screen");
+    return;
+  }
+  studio.texture = std::clamp(studio.texture, 0, int(list.size()) - 1);
   const TextureRow& shown = list[size_t(studio.texture)];
   if (ImGui::BeginCombo("texture", label(shown).c_str())) {
     for (const TextureRow& row : list) {
@@ -495,7 +510,7 @@ bool StudioShown(const Studio* studio) { return studio && studio->shown; }
 
 void ViewTexture(Studio* studio, int texture) {
   if (!studio) return;
-  studio->texture = std::clamp(texture, 0, TextureCount - 1);
+  studio->texture = std::clamp(texture, 0, MaxTextures - 1);
   studio->selectTab = Tab::Targets;
 }
 

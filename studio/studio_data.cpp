@@ -4,8 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "data/graph_names.h"
-#include "data/render_graph.h"
+#include "data/production.h"
 #include "graph/pass_executor.h"
 #include "graph/render_targets.h"
 
@@ -83,21 +82,22 @@ TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int3
   return plot;
 }
 
-char SceneWorld(const Timeline& timeline, int32_t scene) {
-  const char* name = PassListName(timeline.scenePassLists[scene]);
-  return name ? name[0] : '?';
+std::string SceneListName(const Production& production, const Timeline& timeline, int32_t scene) {
+  const char* name = PassListName(production, timeline.scenePassLists[scene]);
+  return name ? name : "?";
 }
 
-std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,
-                                    const PlannedEntry* plan) {
+std::vector<PassRow> ScenePassTable(const Production& production, const Timeline& timeline, int32_t scene,
+                                    int screenWidth, int screenHeight, const PlannedEntry* plan) {
   std::vector<PassRow> table;
-  const ListEntries entries = EntriesOf(timeline.scenePassLists[scene]);
+  const ListEntries entries = EntriesOf(production, timeline.scenePassLists[scene]);
   for (int32_t e = entries.first; e < entries.end; ++e) {
-    const int pass = PassOfEntry(e);
-    const PassInputs& inputs = PassInputLists[pass];
-    table.push_back({pass, int(Passes[pass].program), ProgramLabel(Passes[pass].program), int(Passes[pass].target),
+    const int pass = PassOfEntry(production, e);
+    const ProductionPass& row = production.passes[size_t(pass)];
+    const PassInputs& inputs = row.inputs;
+    table.push_back({pass, int(row.program), production.programs[size_t(row.program)].name, int(row.target),
                      std::vector<int>(inputs.textures, inputs.textures + inputs.count),
-                     DrawsPassEveryFrame(pass, screenWidth, screenHeight), IsPostPass(pass)});
+                     DrawsPassEveryFrame(production, pass, screenWidth, screenHeight), IsPostPass(production, pass)});
     if (!plan) continue;
     const PlannedEntry& planned = plan[e];
     table.back().leftOut = planned.leftOut;
@@ -107,13 +107,13 @@ std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int
   return table;
 }
 
-std::vector<TextureRow> TextureList(int screenWidth, int screenHeight) {
+std::vector<TextureRow> TextureList(const Production& production, int screenWidth, int screenHeight) {
   std::vector<TextureRow> list;
-  for (int target = 1; target < TargetCount; ++target) {
-    const TargetExtent size = TargetSize(target, screenWidth, screenHeight);
+  for (int target = 1; target < TargetCountOf(production); ++target) {
+    const TargetExtent size = TargetSize(production, target, screenWidth, screenHeight);
     const bool empty = size.width == 0 || size.height == 0;
-    for (int a = 0; a < RenderTargets[target].attachments; ++a) {
-      list.push_back({TextureIndex(target, a), target, a, empty ? 0 : size.width, empty ? 0 : size.height});
+    for (int a = 0; a < production.targets[size_t(target)].attachments; ++a) {
+      list.push_back({TextureIndex(production, target, a), target, a, empty ? 0 : size.width, empty ? 0 : size.height});
     }
   }
   return list;

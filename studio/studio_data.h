@@ -38,15 +38,15 @@ struct TrackPlot {
 };
 TrackPlot PlotTrack(const Timeline& timeline, int32_t scene, int32_t track, int32_t component, int samples);
 
-// The world a scene plays in, by its pass list, which is named after it:
-// 'A', 'B' or 'C' ('?' for a list that is none of the render graph's).
-char SceneWorld(const Timeline& timeline, int32_t scene);
+// The name of the pass list a scene plays ("A" for World A's), "?" for a
+// list that is none of the production's.
+std::string SceneListName(const Production& production, const Timeline& timeline, int32_t scene);
 
 // A row of a scene's pass table, in the list's order.
 struct PassRow {
   int pass;
   int program;
-  std::string programName;  // ProgramLabel
+  std::string programName;  // the production's name of the program
   int target;
   std::vector<int> inputs;  // textures, unit by unit
   bool drawn;               // a frame at this render size draws it (the executor's rule)
@@ -55,8 +55,8 @@ struct PassRow {
   int zeroInput = -1;       // the unit the plan reads as zero
 };
 // `plan`, when given, is the render state's (indexed by entry, see EntriesOf).
-std::vector<PassRow> ScenePassTable(const Timeline& timeline, int32_t scene, int screenWidth, int screenHeight,
-                                    const PlannedEntry* plan = nullptr);
+std::vector<PassRow> ScenePassTable(const Production& production, const Timeline& timeline, int32_t scene,
+                                    int screenWidth, int screenHeight, const PlannedEntry* plan = nullptr);
 
 // One of the render graph's textures, by index into RenderState's Textures.
 struct TextureRow {
@@ -66,7 +66,7 @@ struct TextureRow {
   int width;  // 0 x 0 for a target too small to hold a pixel at this size
   int height;
 };
-std::vector<TextureRow> TextureList(int screenWidth, int screenHeight);
+std::vector<TextureRow> TextureList(const Production& production, int screenWidth, int screenHeight);
 
 // The share, in percent, of the post-processing passes in the time of the
 // passes drawn, from times indexed by pass number; 0 when nothing took time.

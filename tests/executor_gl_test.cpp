@@ -61,9 +61,9 @@ struct Fixture {
 
 void UseFixtureTimeline(Fixture& f) {
   std::string error;
-  f.packed = PackTimeline(FixtureScenes(), error);
+  f.packed = PackTimeline(FixtureScenes(), BuiltInGraph(), error);
   ASSERT_EQ(error, "");
-  f.timeline = ViewOf(f.packed);
+  f.timeline = ViewOf(f.packed, BuiltInGraph().stringPointers.data());
   f.engine.timeline = &f.timeline;
 }
 
@@ -191,7 +191,7 @@ TEST(PassExecutor, ScenesInheritTheLastFrameAtSixtyOfTheScenesBeforeThem) {
   ASSERT_TRUE(RenderFrame(played.engine, seconds, beats, false));
   const GLuint kaleido = played.engine.Programs[21];
   const float inherited = UniformValue(kaleido, "uKaleido");
-  EXPECT_FLOAT_EQ(inherited, LastFrameOfScene(8).beat) << "scene 1 keeps uKaleido at scene 0's last frame at 60";
+  EXPECT_FLOAT_EQ(inherited, LastFrameOfScene(8, BeatsPerSecond).beat) << "scene 1 keeps uKaleido at scene 0's last frame at 60";
   EXPECT_GT(inherited, 7.9f);
   EXPECT_EQ(UniformValue(played.engine.Programs[17], "uKaleido"), 0) << "a World B program was never used";
   EXPECT_EQ(UniformValue(played.engine.Programs[0], "uGamma"), 1) << "render-once passes saw only the precalc frame";

@@ -29,24 +29,24 @@ TEST(ExportPlan, SelectionHoldsExactlyTheFramesWhoseBeatsLieInTheRange) {
       {30, 16, 16.1, -1, -1}, {7, 123.45, 200, -1, -1},
   };
   for (const auto& c : cases) {
-    const FrameRange range = SelectFrames(c.fps, c.from, c.to);
+    const FrameRange range = SelectFrames(c.fps, BeatsPerSecond, c.from, c.to);
     const std::string what = std::to_string(c.fps) + " fps, beats " + std::to_string(c.from) + " to " + std::to_string(c.to);
     if (c.first >= 0) {
       EXPECT_EQ(range.first, c.first) << what;
       EXPECT_EQ(range.end, c.end) << what;
     }
     ASSERT_GT(range.Count(), 0) << what;
-    EXPECT_GE(double(FrameBeat(range.first, c.fps)), c.from) << what;
-    EXPECT_LT(double(FrameBeat(range.end - 1, c.fps)), c.to) << what;
-    EXPECT_LT(FrameBeat(range.end - 1, c.fps), 408.0f) << what;
+    EXPECT_GE(double(FrameBeat(range.first, c.fps, BeatsPerSecond)), c.from) << what;
+    EXPECT_LT(double(FrameBeat(range.end - 1, c.fps, BeatsPerSecond)), c.to) << what;
+    EXPECT_LT(FrameBeat(range.end - 1, c.fps, BeatsPerSecond), 408.0f) << what;
     if (range.first > 0) {
-      EXPECT_LT(double(FrameBeat(range.first - 1, c.fps)), c.from) << what;
+      EXPECT_LT(double(FrameBeat(range.first - 1, c.fps, BeatsPerSecond)), c.from) << what;
     }
-    EXPECT_TRUE(double(FrameBeat(range.end, c.fps)) >= c.to || FrameBeat(range.end, c.fps) >= 408.0f) << what;
+    EXPECT_TRUE(double(FrameBeat(range.end, c.fps, BeatsPerSecond)) >= c.to || FrameBeat(range.end, c.fps, BeatsPerSecond) >= 408.0f) << what;
   }
-  EXPECT_EQ(SelectFrames(1, 1, 1.2).Count(), 0) << "no frame at 1 fps between beats 1 and 1.2";
+  EXPECT_EQ(SelectFrames(1, BeatsPerSecond, 1, 1.2).Count(), 0) << "no frame at 1 fps between beats 1 and 1.2";
   EXPECT_FLOAT_EQ(FrameSeconds(150, 60), 2.5f);
-  EXPECT_FLOAT_EQ(FrameBeat(150, 60), 2.5f * BeatsPerSecond);
+  EXPECT_FLOAT_EQ(FrameBeat(150, 60, BeatsPerSecond), 2.5f * BeatsPerSecond);
 }
 
 // The parts are contiguous, cover the selection once, in order, and differ

@@ -77,7 +77,7 @@ TEST(LoadingSequence, RealProgramsLoadInTwentyFiveStepsAndRenderEveryScene) {
 
   // One step after the fade, then one per program, the render targets and
   // the precalc frame.
-  EXPECT_EQ(1 + LoadStepCount(), 25);
+  EXPECT_EQ(1 + LoadStepCount(BuiltInProduction()), 25);
   float expected = 0;
   for (int step = 0; step < 25; ++step) expected += LoadingStep;
   EXPECT_EQ(engine.LoadProgress, expected);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int Width = 128, Height = 72;
 
-int GBufferProgramOf(int32_t list) { return Passes[PassOfEntry(FindReflectionChain(list).gbuffer)].program; }
+int GBufferProgramOf(int32_t list) { return Passes[PassOfEntry(FindReflectionChain(BuiltInProduction(), list).gbuffer)].program; }
 
 // World B's second material, which draws dark and smooth today.
 const char WorldBMaterial[] = "Material(vec3(0.0), vec3(0.0), 1.0, 0.1, 0.0, 0.0, 0.0)";
@@ -63,7 +63,7 @@ TEST(PassPlan, EachListsReflectionChainIsItsTracerTheFourBlursAndTheComposite) {
     int gbuffer, tracer, composite;
   } lists[] = {{PassListA, 2, 3, 8}, {PassListB, 46, 47, 48}, {PassListC, 50, 51, 52}};
   for (const auto& expected : lists) {
-    const ReflectionChain chain = FindReflectionChain(expected.list);
+    const ReflectionChain chain = FindReflectionChain(BuiltInProduction(), expected.list);
     ASSERT_GE(chain.gbuffer, 0) << "list " << expected.list;
     EXPECT_EQ(PassOfEntry(chain.gbuffer), expected.gbuffer);
     EXPECT_EQ(PassOfEntry(chain.tracer), expected.tracer);
@@ -71,15 +71,15 @@ TEST(PassPlan, EachListsReflectionChainIsItsTracerTheFourBlursAndTheComposite) {
     EXPECT_EQ(PassOfEntry(chain.last), 7);
     EXPECT_EQ(PassOfEntry(chain.composite), expected.composite);
     EXPECT_EQ(chain.compositeUnit, 1);
-    EXPECT_TRUE(PlanDependsOn(Passes[expected.gbuffer].program));
+    EXPECT_TRUE(PlanDependsOn(BuiltInProduction(), Passes[expected.gbuffer].program));
   }
-  EXPECT_FALSE(PlanDependsOn(Passes[49].program)) << "the kaleidoscope plans nothing";
+  EXPECT_FALSE(PlanDependsOn(BuiltInProduction(), Passes[49].program)) << "the kaleidoscope plans nothing";
 }
 
 TEST(PassPlan, OnlyAWorldWithoutReflectingOrBlurredMaterialsNeverReflects) {
-  EXPECT_FALSE(WorldNeverReflects(GBufferProgramOf(PassListA), StringTable)) << "World A's door reflects";
-  EXPECT_TRUE(WorldNeverReflects(GBufferProgramOf(PassListB), StringTable));
-  EXPECT_FALSE(WorldNeverReflects(GBufferProgramOf(PassListC), StringTable));
+  EXPECT_FALSE(WorldNeverReflects(BuiltInProduction(), GBufferProgramOf(PassListA), StringTable)) << "World A's door reflects";
+  EXPECT_TRUE(WorldNeverReflects(BuiltInProduction(), GBufferProgramOf(PassListB), StringTable));
+  EXPECT_FALSE(WorldNeverReflects(BuiltInProduction(), GBufferProgramOf(PassListC), StringTable));
 
   // The same world with one material changed: reflecting a little, or
   // blurring what it does not reflect, or reflecting only some of the time.
@@ -97,7 +97,7 @@ TEST(PassPlan, OnlyAWorldWithoutReflectingOrBlurredMaterialsNeverReflects) {
       field = Replaced(StringTable[file.string], WorldBMaterial, change);
       strings[file.string] = field.c_str();
     }
-    EXPECT_FALSE(WorldNeverReflects(GBufferProgramOf(PassListB), strings)) << change;
+    EXPECT_FALSE(WorldNeverReflects(BuiltInProduction(), GBufferProgramOf(PassListB), strings)) << change;
   }
 }
 
@@ -111,7 +111,7 @@ TEST(PassPlan, TheChainsBlursAreMeasuredByDrawingThem) {
   static Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, 64, 36), "");
   RenderState& state = engine.render;
-  const ReflectionChain a = FindReflectionChain(PassListA), b = FindReflectionChain(PassListB);
+  const ReflectionChain a = FindReflectionChain(BuiltInProduction(), PassListA), b = FindReflectionChain(BuiltInProduction(), PassListB);
   const std::string blur = StringTable[BlurFragment];
   const struct {
     const char* what;
@@ -151,7 +151,7 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   static Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, 64, 36), "");
   const RenderState& state = engine.render;
-  const ReflectionChain a = FindReflectionChain(PassListA), b = FindReflectionChain(PassListB);
+  const ReflectionChain a = FindReflectionChain(BuiltInProduction(), PassListA), b = FindReflectionChain(BuiltInProduction(), PassListB);
   // World A: REFL_FACTOR 4, its door blurs 1, so the blurs of sizes 2, 2, 3
   // and 3, drawn over one lit texel, reach 6, 6, 9 and 9 texels, and a
   // texel more each for the rounding of their taps' places.
@@ -182,15 +182,14 @@ TEST(PassPlan, FramesDrawnAsPlannedAreTheFullFramesToTheByte) {
     Engine engine;
     ASSERT_EQ(LoadOffScreen(engine, size.width, size.height), "");
     RenderState& state = engine.render;
-    PlannedEntry planned[PassListStorageSize];
-    std::copy(std::begin(state.plan), std::end(state.plan), planned);
+    const std::vector<PlannedEntry> planned(std::begin(state.plan), std::end(state.plan));
     for (const int32_t list : {PassListA, PassListB}) {
       const float beat = BeatDrawing(list);
       for (PlannedEntry& entry : state.plan) entry = PlannedEntry();
       const std::vector<uint8_t> full = Frame(state, beat);
       // Planned frames after frames elsewhere: what a scissored pass leaves
       // outside its rectangle is never read.
-      std::copy(std::begin(planned), std::end(planned), state.plan);
+      std::copy(planned.begin(), planned.end(), state.plan);
       Frame(state, BeatDrawing(PassListC));
       Frame(state, beat + 1);
       EXPECT_TRUE(Frame(state, beat) == full) << "list " << list << " at " << size.width << "x" << size.height;
@@ -203,11 +202,11 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   ShaderCopy copy;
   ShaderFolder folder;
   RenderState state;
-  for (int k = 0; k < ProgramCount; ++k) state.Programs[k] = CompileRecipe(k);
+  for (int k = 0; k < ProgramCount; ++k) state.Programs[k] = CompileRecipe(BuiltInProduction(), k);
   PlanPassLists(state, StringTable);
-  ASSERT_EQ(OpenShaderFolder(copy.dir, folder), "");
+  ASSERT_EQ(OpenShaderFolder(copy.dir, BuiltInProduction(), folder), "");
   EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
-  const int32_t tracer = FindReflectionChain(PassListB).tracer;
+  const int32_t tracer = FindReflectionChain(BuiltInProduction(), PassListB).tracer;
   ASSERT_TRUE(state.plan[tracer].leftOut);
 
   const char* field = "scene/WorldBField.glsl";
@@ -219,7 +218,7 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   EXPECT_TRUE(state.plan[tracer].leftOut) << "the world as it was reflects nothing";
 
   // World A's door blurring six times as far: the scissor's margin follows.
-  const int32_t doorTracer = FindReflectionChain(PassListA).tracer;
+  const int32_t doorTracer = FindReflectionChain(BuiltInProduction(), PassListA).tracer;
   const int margin = state.plan[doorTracer].scissorMargin;
   const char* door = "scene/DoorObject.glsl";
   copy.Write(door, Replaced(copy.Read(door), "0.0, 0.0, 0.05, 1.0, 0.0)", "0.0, 0.0, 0.05, 6.0, 0.0)"));
@@ -246,7 +245,7 @@ TEST(PassPlan, ASavedEditOfACopyingOrTouchingUpPassShowsInTheNextFrame) {
   Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
   RenderState& state = engine.render;
-  ASSERT_EQ(OpenShaderFolder(copy.dir, folder), "");
+  ASSERT_EQ(OpenShaderFolder(copy.dir, BuiltInProduction(), folder), "");
   EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
   const struct {
     const char* file;

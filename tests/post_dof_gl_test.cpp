@@ -47,7 +47,7 @@ const Pass Passes[] = {{"vertical", DofVerticalMain, 8}, {"hexagonal", DofHexMai
 // The pass's program as the demo assembles it: no track or pass constant can
 // name the focus settings, so they are compiled as the constants 0.
 ShaderOutput RunAssembled(const Pass& pass, int w, int h, const std::vector<float>& rgba) {
-  const std::vector<std::string> fragments = RecipeSources(pass.program);
+  const std::vector<std::string> fragments = RecipeSources(BuiltInProduction(), pass.program);
   ShaderRun run;
   for (const std::string& fragment : fragments) run.sources.push_back(fragment.c_str());
   run.width = w;

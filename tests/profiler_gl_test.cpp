@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/graph_names.h"
+#include "data/production.h"
 #include "graph/pass_executor.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_state.h"
@@ -29,7 +29,7 @@ std::vector<int> DrawnPasses(const Timeline& timeline, int scene, bool precalc) 
   for (int32_t e = entries.first; e < entries.end; ++e) {
     const int pass = PassOfEntry(e);
     const int target = Passes[pass].target;
-    const TargetExtent size = TargetSize(target, Width, Height);
+    const TargetExtent size = TargetSize(BuiltInProduction(), target, Width, Height);
     const bool drawn = (precalc ? target != 0 : !RenderTargets[target].isStatic) && size.width > 0 && size.height > 0;
     if (drawn) passes.push_back(pass);
   }
@@ -41,7 +41,7 @@ std::vector<int> DrawnPasses(const Timeline& timeline, int scene, bool precalc) 
 std::string PrintedProfile(const PassProfiler& profiler) {
   std::FILE* out = std::tmpfile();
   if (!out) return "";
-  PrintProfile(profiler, ProductionTimeline, out);
+  PrintProfile(profiler, BuiltInProduction(), ProductionTimeline, out);
   std::rewind(out);
   std::string printed;
   char buffer[4096];
@@ -78,7 +78,7 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
   const std::string printed = PrintedProfile(profiler);
   const std::string csvPath = testing::TempDir() + "profile.csv";
   std::string error;
-  ASSERT_TRUE(WriteProfileCsv(profiler, csvPath, error)) << error;
+  ASSERT_TRUE(WriteProfileCsv(profiler, BuiltInProduction(), csvPath, error)) << error;
   std::ifstream csvFile(csvPath);
   const std::string csv((std::istreambuf_iterator<char>(csvFile)), std::istreambuf_iterator<char>());
 
@@ -98,10 +98,11 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
       EXPECT_EQ(stats.passes[pass].count, f.frames) << "group " << group << " pass " << pass;
       // The table's row and the CSV's for this pass, each with the pass, its
       // program and its target by number and by name.
-      const int program = Passes[pass].program, target = Passes[pass].target;
+      const Production& demo = BuiltInProduction();
+      const int program = demo.passes[size_t(pass)].program, target = demo.passes[size_t(pass)].target;
       char row[160];
-      std::snprintf(row, sizeof row, "\n  %4d %-33s %3d %-30s %3d %-18s ", pass, Passes[pass].name, program,
-                    ProgramLabel(program).c_str(), target, RenderTargets[target].name);
+      std::snprintf(row, sizeof row, "\n  %4d %-33s %3d %-30s %3d %-18s ", pass, demo.passes[size_t(pass)].name.c_str(),
+                    program, demo.programs[size_t(program)].name.c_str(), target, demo.targets[size_t(target)].name.c_str());
       EXPECT_NE(printed.find(row), std::string::npos) << "no printed row for pass " << pass << ":\n" << printed;
       const std::string groupColumns = f.scene < 0 ? std::string("precalc,") : "scene," + std::to_string(f.scene);
       const std::string csvRow = "\n" + groupColumns + ",pass," + std::to_string(pass) + "," +
@@ -110,7 +111,7 @@ TEST(Profiler, EveryDrawnPassHasARowInItsScene) {
       ASSERT_NE(at, std::string::npos) << "no CSV row " << csvRow;
       const std::string line = csv.substr(at + 1, csv.find('\n', at + 1) - at - 1);
       const std::string names =
-          "," + std::string(Passes[pass].name) + "," + ProgramLabel(program) + "," + RenderTargets[target].name;
+          "," + demo.passes[size_t(pass)].name + "," + demo.programs[size_t(program)].name + "," + demo.targets[size_t(target)].name;
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), names.size())), names) << line;
     }
   }

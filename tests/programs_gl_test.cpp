@@ -36,7 +36,7 @@ std::set<std::string> InitialisedUniforms(const std::string& source) {
 
 TEST(Programs, EveryRecipeCompilesAndLinks) {
   for (int k = 0; k < ProgramCount; ++k) {
-    const GLuint program = CompileRecipe(k);
+    const GLuint program = CompileRecipe(BuiltInProduction(), k);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE) << "program " << k << " failed to compile or link:\n" << ProgramLog(program);
@@ -50,7 +50,7 @@ TEST(Programs, EveryRecipeCompilesAndLinks) {
 TEST(Programs, UniformDefaultsMatchTheInitialisers) {
   std::set<std::string> initialised;
   for (int k = 0; k < ProgramCount; ++k) {
-    for (const std::string& fragment : RecipeSources(k)) {
+    for (const std::string& fragment : RecipeSources(BuiltInProduction(), k)) {
       const std::set<std::string> names = InitialisedUniforms(fragment);
       initialised.insert(names.begin(), names.end());
     }
@@ -61,7 +61,7 @@ TEST(Programs, UniformDefaultsMatchTheInitialisers) {
 
   int checked = 0;
   for (int k = 0; k < ProgramCount; ++k) {
-    const GLuint program = CompileRecipe(k);
+    const GLuint program = CompileRecipe(BuiltInProduction(), k);
     for (int d = 0; d < UniformDefaultCount; ++d) {
       const UniformDefault& entry = UniformDefaults[d];
       const GLint location = glGetUniformLocation(program, entry.name);
@@ -77,7 +77,7 @@ TEST(Programs, UniformDefaultsMatchTheInitialisers) {
   EXPECT_GE(checked, UniformDefaultCount) << "every default is read from at least one program";
 
   // And the rewrite leaves no initialiser and opens with the ES version.
-  const std::vector<std::string> es = ToEsFragments(RecipeSources(13));
+  const std::vector<std::string> es = ToEsFragments(RecipeSources(BuiltInProduction(), 13));
   std::string joined;
   for (const std::string& fragment : es) joined += fragment;
   EXPECT_EQ(joined.rfind("#version 300 es\n", 0), 0u);
@@ -133,7 +133,7 @@ TEST(Programs, TheEsClampedLookupGivesWhatTheLegacyClampGives) {
 // not, and no program reads both kinds through the same unit.
 TEST(Programs, OnlyPerFrameImagesAreReadThroughTheClampedLookup) {
   for (int pass = 0; pass < PassCount; ++pass) {
-    const unsigned clamped = NonRepeatingInputUnits(Passes[pass].program);
+    const unsigned clamped = NonRepeatingInputUnits(BuiltInProduction(), Passes[pass].program);
     const PassInputs& inputs = PassInputLists[pass];
     for (int i = 0; i < inputs.count; ++i) {
       bool isStatic = false;

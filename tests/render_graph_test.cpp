@@ -31,7 +31,7 @@ TEST(RenderTargets, SizesDivideTheScreenWithTruncation) {
       {18, 1280, 720, 180, 20},   {18, 4, 2, 180, 20},
   };
   for (const Case& c : cases) {
-    const TargetExtent size = TargetSize(c.target, c.screenWidth, c.screenHeight);
+    const TargetExtent size = TargetSize(BuiltInProduction(), c.target, c.screenWidth, c.screenHeight);
     EXPECT_EQ(size.width, c.width) << "target " << c.target << " on " << c.screenWidth << "x" << c.screenHeight;
     EXPECT_EQ(size.height, c.height) << "target " << c.target << " on " << c.screenWidth << "x" << c.screenHeight;
   }

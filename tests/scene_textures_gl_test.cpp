@@ -25,7 +25,7 @@ ShaderRun LensDirtRun(int width, int height, float buildSpotLists) {
 
 // The spot lists as their pass draws them, at the target's size.
 ShaderOutput BuiltSpotLists() {
-  const TargetExtent size = TargetSize(SpotListTarget, 0, 0);
+  const TargetExtent size = TargetSize(BuiltInProduction(), SpotListTarget, 0, 0);
   const ShaderOutput out = RunShader(LensDirtRun(size.width, size.height, 1));
   EXPECT_TRUE(out.linked) << out.log;
   return out;
@@ -33,7 +33,7 @@ ShaderOutput BuiltSpotLists() {
 
 // A list texture from a texel function.
 GLuint SpotListTexture(const std::function<Pixel(int, int)>& texel) {
-  const TargetExtent size = TargetSize(SpotListTarget, 0, 0);
+  const TargetExtent size = TargetSize(BuiltInProduction(), SpotListTarget, 0, 0);
   return MakeFloatTexture(size.width, size.height, Image(size.width, size.height, texel));
 }
 

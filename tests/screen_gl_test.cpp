@@ -38,10 +38,10 @@ void FillQuadrants(GLuint framebuffer, int width, int height) {
 TEST(Screen, SizesBeyondTheDriverAreRefusedBeforeRendering) {
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-  EXPECT_EQ(RenderSizeProblem(160, 90), "");
-  EXPECT_EQ(RenderSizeProblem(largest, 1), "");
+  EXPECT_EQ(RenderSizeProblem(BuiltInProduction(), 160, 90), "");
+  EXPECT_EQ(RenderSizeProblem(BuiltInProduction(), largest, 1), "");
   for (const auto& size : {std::array<int, 2>{largest + 1, 90}, {160, largest + 1}}) {
-    const std::string problem = RenderSizeProblem(size[0], size[1]);
+    const std::string problem = RenderSizeProblem(BuiltInProduction(), size[0], size[1]);
     EXPECT_NE(problem.find("is larger than this driver's largest"), std::string::npos) << problem;
     EXPECT_NE(problem.find(std::to_string(largest + 1)), std::string::npos) << problem;
   }

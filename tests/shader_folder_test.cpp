@@ -57,7 +57,7 @@ TEST(FragmentFiles, EveryRecipePieceStartsAtTheFragmentLineItRecords) {
   int settings = 0;
   for (int k = 0; k < ProgramCount; ++k) {
     std::string joined;
-    for (const RecipePiece& piece : RecipePieces(k, StringTable)) {
+    for (const RecipePiece& piece : RecipePieces(BuiltInProduction(), k, StringTable)) {
       joined += piece.text;
       if (piece.fragment < 0) {
         EXPECT_EQ(LineCount(piece.text), 1) << "program " << k << ": settings are whole lines";
@@ -69,7 +69,7 @@ TEST(FragmentFiles, EveryRecipePieceStartsAtTheFragmentLineItRecords) {
           << "program " << k << ", string " << piece.fragment << " from line " << piece.firstLine;
     }
     std::string sources;
-    for (const std::string& source : RecipeSources(k)) sources += source;
+    for (const std::string& source : RecipeSources(BuiltInProduction(), k)) sources += source;
     EXPECT_EQ(joined, sources) << "program " << k;
   }
   EXPECT_EQ(settings, 2) << "the two depth-of-field programs carry a #define line";
@@ -92,6 +92,6 @@ TEST(ShaderFolder, OpeningNamesTheMissingFolderOrFragment) {
   };
   for (const Case& c : cases) {
     ShaderFolder folder;
-    EXPECT_EQ(OpenShaderFolder(c.dir, folder), c.problem) << c.dir;
+    EXPECT_EQ(OpenShaderFolder(c.dir, BuiltInProduction(), folder), c.problem) << c.dir;
   }
 }

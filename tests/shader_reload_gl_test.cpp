@@ -43,8 +43,8 @@ struct Reloading {
   RenderState state;
 
   Reloading() {
-    for (int k = 0; k < ProgramCount; ++k) state.Programs[k] = CompileRecipe(k);
-    EXPECT_EQ(OpenShaderFolder(copy.dir, folder), "");
+    for (int k = 0; k < ProgramCount; ++k) state.Programs[k] = CompileRecipe(BuiltInProduction(), k);
+    EXPECT_EQ(OpenShaderFolder(copy.dir, BuiltInProduction(), folder), "");
     EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0) << "the copy holds the embedded fragments";
   }
   ~Reloading() {
@@ -142,7 +142,7 @@ const SaveCase SaveCases[] = {
 TEST(ShaderReload, ASaveRebuildsExactlyTheProgramsThatUseTheFragment) {
   Reloading reload;
   for (const SaveCase& save : SaveCases) {
-    GLuint before[ProgramCount];
+    GLuint before[MaxPrograms];
     std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
     reload.copy.Write(save.file, reload.copy.Read(save.file) + "// saved again, with a comment more\n");
     std::string said;
@@ -200,7 +200,7 @@ TEST(ShaderReload, ABrokenSaveKeepsThePreviousBuildSaysWhereOnceAndTheFixTakesOv
   };
   Reloading reload;
   for (const auto& [save, keepsRunning] : broken) {
-    GLuint before[ProgramCount];
+    GLuint before[MaxPrograms];
     std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
     const std::string original = reload.copy.Read(save.file);
     reload.copy.Write(save.file, original + "float brokenOnPurpose = undeclaredOnPurpose;\n");
@@ -238,7 +238,7 @@ TEST(ShaderReload, ABrokenSaveKeepsThePreviousBuildSaysWhereOnceAndTheFixTakesOv
 
 TEST(ShaderReload, AVanishedFragmentKeepsItsLastTextUntilItReturns) {
   Reloading reload;
-  GLuint before[ProgramCount];
+  GLuint before[MaxPrograms];
   std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
   const char* library = "post/DofLibrary.glsl";
   const std::string original = reload.copy.Read(library);
@@ -294,7 +294,7 @@ TEST(ShaderReload, WhatIsNoSmallRegularFileIsRefusedOnceAndTheProgramsStay) {
   const std::string original = reload.copy.Read(grade);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GLuint before[ProgramCount];
+    GLuint before[MaxPrograms];
     std::copy(std::begin(reload.state.Programs), std::end(reload.state.Programs), before);
     std::filesystem::remove_all(path);
     c.make(path);

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "data/graph_names.h"
+#include "data/production.h"
 #include "data/render_graph.h"
 #include "data/timeline_builder.h"
 #include "graph/render_targets.h"
@@ -27,10 +27,10 @@ TEST(GraphNames, EveryPassTargetTextureAndProgramHasADistinctNameFitForATableAnd
     int count;
     std::string (*name)(int);
   } tables[] = {
-      {"pass", PassCount, [](int i) { return std::string(Passes[i].name); }},
-      {"target", TargetCount, [](int i) { return std::string(RenderTargets[i].name); }},
-      {"texture", TextureCount, [](int i) { return std::string(TextureName(i)); }},
-      {"program", ProgramCount, ProgramLabel},
+      {"pass", PassCount, [](int i) { return BuiltInProduction().passes[size_t(i)].name; }},
+      {"target", TargetCount, [](int i) { return BuiltInProduction().targets[size_t(i)].name; }},
+      {"texture", TextureCount, [](int i) { return TextureName(BuiltInProduction(), i); }},
+      {"program", ProgramCount, [](int i) { return BuiltInProduction().programs[size_t(i)].name; }},
   };
   for (const auto& table : tables) {
     std::set<std::string> seen;
@@ -51,7 +51,7 @@ TEST(GraphNames, ProgramsAreNamedAfterTheirMainFragmentAndWorld) {
       {2, "GBufferMain:WorldA"}, {15, "ReflectionMain:WorldB"}, {20, "ReflectionCompositeMain:WorldC"},
       {21, "KaleidoMain:WorldC"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ProgramLabel(c.program), c.label) << "program " << c.program;
+  for (const auto& c : cases) EXPECT_EQ(BuiltInProduction().programs[size_t(c.program)].name, c.label) << "program " << c.program;
 }
 
 // A texture takes its target's name, the G-buffer's attachments their own,
@@ -70,7 +70,7 @@ TEST(GraphNames, TexturesAreNamedAfterTheirTargetOrAttachment) {
       {Bloom8PartnerTexture, "bloom 1/8 partner"},
       {SpotListsTexture, "lens-dirt spots"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(TextureName(c.texture), c.name) << "texture " << c.texture;
+  for (const auto& c : cases) EXPECT_EQ(TextureName(BuiltInProduction(), c.texture), c.name) << "texture " << c.texture;
 }
 
 namespace {
@@ -84,9 +84,9 @@ struct PlotFixture {
   PlotFixture() {
     std::string error;
     const Curve stepThenLine = Keys(0, 1).Hold(4, 3).Linear(8, 5);
-    packed = PackTimeline({{0, 16, PassListB, {Track("uLightPos", {stepThenLine, Constant(2)})}}}, error);
+    packed = PackTimeline({{0, 16, PassListB, {Track("uLightPos", {stepThenLine, Constant(2)})}}}, BuiltInGraph(), error);
     EXPECT_EQ(error, "");
-    timeline = ViewOf(packed);
+    timeline = ViewOf(packed, BuiltInGraph().stringPointers.data());
   }
 };
 
@@ -178,18 +178,18 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
   const Timeline& timeline = ProductionTimeline;
   const std::vector<SceneSource>& sources = ProductionScenes();
   for (int32_t scene = 0; scene < timeline.sceneCount; ++scene) {
-    const char world = SceneWorld(timeline, scene);
+    const std::string world = SceneListName(BuiltInProduction(), timeline, scene);
     const int32_t list = sources[scene].passList;
-    EXPECT_EQ(world, list == PassListA ? 'A' : list == PassListB ? 'B' : 'C') << "scene " << scene;
+    EXPECT_EQ(world, list == PassListA ? "A" : list == PassListB ? "B" : "C") << "scene " << scene;
 
-    const std::vector<PassRow> table = ScenePassTable(timeline, scene, 64, 36);
+    const std::vector<PassRow> table = ScenePassTable(BuiltInProduction(), timeline, scene, 64, 36);
     const ListEntries entries = EntriesOf(list);
     ASSERT_EQ(int(table.size()), entries.end - entries.first) << "scene " << scene;
     for (size_t n = 0; n < table.size(); ++n) {
       const PassRow& row = table[n];
       ASSERT_EQ(row.pass, PassOfEntry(entries.first + int32_t(n))) << "scene " << scene << " row " << n;
       EXPECT_EQ(row.program, Passes[row.pass].program);
-      EXPECT_EQ(row.programName, ProgramLabel(row.program));
+      EXPECT_EQ(row.programName, BuiltInProduction().programs[size_t(row.program)].name);
       EXPECT_EQ(row.target, Passes[row.pass].target);
       EXPECT_EQ(row.post, row.pass >= EdgeAntialiasingPass && row.pass <= GradingPass) << "pass " << row.pass;
     }
@@ -205,14 +205,14 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
   } sizes[] = {{64, 36, {54, 0, 1, 38, 39, 40, 41, 42}}, {128, 72, {54, 0, 1}}};
   for (const auto& size : sizes) {
     std::set<int> skipped;
-    for (const PassRow& row : ScenePassTable(timeline, 0, size.width, size.height)) {
+    for (const PassRow& row : ScenePassTable(BuiltInProduction(), timeline, 0, size.width, size.height)) {
       if (!row.drawn) skipped.insert(row.pass);
     }
     EXPECT_EQ(skipped, size.skipped) << size.width << "x" << size.height;
   }
 
   // The bloom composite reads eight textures, in unit order.
-  for (const PassRow& row : ScenePassTable(timeline, 0, 64, 36)) {
+  for (const PassRow& row : ScenePassTable(BuiltInProduction(), timeline, 0, 64, 36)) {
     if (row.pass != BloomCompositePass) continue;
     EXPECT_EQ(row.inputs, std::vector<int>({GBufferColourTexture, Bloom2Texture, Bloom4Texture, Bloom8Texture,
                                             Bloom16Texture, Bloom32Texture, Bloom64Texture, LensDirtTexture}));
@@ -224,24 +224,24 @@ TEST(ScenePassTable, ShowsWhatThePassPlanLeavesOutAndReadsAsZero) {
   // plans it where the world reflects nothing.
   int32_t scene = 0;
   while (ProductionTimeline.scenePassLists[scene] != PassListB) ++scene;
-  const ReflectionChain chain = FindReflectionChain(PassListB);
+  const ReflectionChain chain = FindReflectionChain(BuiltInProduction(), PassListB);
   PlannedEntry plan[PassListStorageSize];
   for (int32_t e = chain.tracer; e <= chain.last; ++e) plan[e].leftOut = true;
   plan[chain.composite].zeroInputUnit = chain.compositeUnit;
 
   std::set<int> leftOut, notDrawn;
-  for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72, plan)) {
+  for (const PassRow& row : ScenePassTable(BuiltInProduction(), ProductionTimeline, scene, 128, 72, plan)) {
     if (row.leftOut) leftOut.insert(row.pass);
     if (!row.drawn) notDrawn.insert(row.pass);
     EXPECT_EQ(row.zeroInput, row.pass == 48 ? 1 : -1) << "pass " << row.pass;
   }
   EXPECT_EQ(leftOut, std::set<int>({47, 4, 5, 6, 7}));
   EXPECT_EQ(notDrawn, std::set<int>({54, 0, 1, 47, 4, 5, 6, 7}));
-  for (const PassRow& row : ScenePassTable(ProductionTimeline, scene, 128, 72)) EXPECT_FALSE(row.leftOut);
+  for (const PassRow& row : ScenePassTable(BuiltInProduction(), ProductionTimeline, scene, 128, 72)) EXPECT_FALSE(row.leftOut);
 }
 
 TEST(ScenePassTable, ThePostShareCountsOnlyDrawnPostPasses) {
-  const std::vector<PassRow> table = ScenePassTable(ProductionTimeline, 0, 64, 36);
+  const std::vector<PassRow> table = ScenePassTable(BuiltInProduction(), ProductionTimeline, 0, 64, 36);
   double passMs[PassCount] = {};
   passMs[table[3].pass] = 3;  // the world's G-buffer
   passMs[GradingPass] = 1;
@@ -255,13 +255,13 @@ TEST(TextureList, EveryTextureOnceWithItsTargetsSize) {
     int width, height;
   } sizes[] = {{64, 36}, {1280, 720}};
   for (const auto& size : sizes) {
-    const std::vector<TextureRow> list = TextureList(size.width, size.height);
+    const std::vector<TextureRow> list = TextureList(BuiltInProduction(), size.width, size.height);
     ASSERT_EQ(int(list.size()), TextureCount);
     for (int i = 0; i < TextureCount; ++i) {
       const TextureRow& row = list[i];
       EXPECT_EQ(row.texture, i);
       EXPECT_EQ(TextureIndex(row.target, row.attachment), i);
-      const TargetExtent extent = TargetSize(row.target, size.width, size.height);
+      const TargetExtent extent = TargetSize(BuiltInProduction(), row.target, size.width, size.height);
       const bool empty = extent.width == 0 || extent.height == 0;
       EXPECT_EQ(row.width, empty ? 0 : extent.width) << "texture " << i;
       EXPECT_EQ(row.height, empty ? 0 : extent.height) << "texture " << i;
@@ -269,7 +269,7 @@ TEST(TextureList, EveryTextureOnceWithItsTargetsSize) {
   }
   // The G-buffer's three attachments, and a 1/64 level that holds no pixel
   // at 64x36 (64 / 64 by 36 / 64).
-  const std::vector<TextureRow> small = TextureList(64, 36);
+  const std::vector<TextureRow> small = TextureList(BuiltInProduction(), 64, 36);
   EXPECT_EQ(small[ReflectionTintTexture].target, 4);
   EXPECT_EQ(small[ReflectionTintTexture].attachment, 2);
   EXPECT_EQ(small[Bloom64Texture].width, 0);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/production.h"
 #include "data/render_graph.h"
 #include "timeline/timeline.h"
 #include "data/timeline_builder.h"
@@ -14,7 +15,7 @@ namespace {
 struct OneCurve {
   explicit OneCurve(const Curve& curve) {
     std::string error;
-    packed = PackTimeline({{0, 64, PassListA, {Track("uGamma", {curve})}}}, error);
+    packed = PackTimeline({{0, 64, PassListA, {Track("uGamma", {curve})}}}, BuiltInGraph(), error);
     EXPECT_EQ(error, "");
   }
   float operator()(float beat) const {

@@ -35,18 +35,18 @@ std::vector<uint8_t> FrameOf(Engine& engine, const Timeline& timeline, float bea
 }  // namespace
 
 TEST(TimelineFile, TheProductionReadBackDrawsTheSameFrames) {
-  const std::string text = TimelineText(ProductionTimeline);
+  const std::string text = TimelineText(ProductionTimeline, BuiltInGraph());
   PackedTimeline packed;
-  ASSERT_EQ(ReadTimelineText(text, "production.toml", packed), "");
-  const Timeline fromFile = ViewOf(packed);
+  ASSERT_EQ(ReadTimelineText(text, "production.toml", BuiltInGraph(), packed), "");
+  const Timeline fromFile = ViewOf(packed, BuiltInGraph().stringPointers.data());
 
   // Scene 0 greyed out: its colours come back.
   std::string edited = text;
   const std::string grey = "uniform = \"uSaturation\"\n  x = 0\n";
   edited.replace(edited.find(grey), grey.size(), "uniform = \"uSaturation\"\n  x = 1\n");
   PackedTimeline editedPacked;
-  ASSERT_EQ(ReadTimelineText(edited, "edited.toml", editedPacked), "");
-  const Timeline fromEdited = ViewOf(editedPacked);
+  ASSERT_EQ(ReadTimelineText(edited, "edited.toml", BuiltInGraph(), editedPacked), "");
+  const Timeline fromEdited = ViewOf(editedPacked, BuiltInGraph().stringPointers.data());
 
   static Engine engine;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
@@ -80,7 +80,7 @@ double FakeNow(void* data) { return *static_cast<double*>(data); }
 
 TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
   const std::string path = testing::TempDir() + "live-timeline.toml";
-  const std::string text = TimelineText(ProductionTimeline);
+  const std::string text = TimelineText(ProductionTimeline, BuiltInGraph());
   WriteText(path, text);
   static Engine engine, reference;
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
@@ -112,8 +112,8 @@ TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
   EXPECT_EQ(GradeSaturation(engine.render), 1.0f);
   const std::vector<uint8_t> coloured = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
   PackedTimeline editedPacked;
-  ASSERT_EQ(ReadTimelineText(edited, "edited.toml", editedPacked), "");
-  const Timeline fromEdited = ViewOf(editedPacked);
+  ASSERT_EQ(ReadTimelineText(edited, "edited.toml", BuiltInGraph(), editedPacked), "");
+  const Timeline fromEdited = ViewOf(editedPacked, BuiltInGraph().stringPointers.data());
   EXPECT_NE(coloured, grey);
   EXPECT_EQ(coloured, FrameOf(reference, fromEdited, 10.5f));
 

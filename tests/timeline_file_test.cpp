@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/production.h"
 #include "data/render_graph.h"
 #include "timeline/timeline.h"
 #include "data/timeline_builder.h"
@@ -53,7 +54,7 @@ void ExpectSameTables(const PackedTimeline& read, const Timeline& expected, size
 // The one line a text is refused with, or "" when it reads.
 std::string Refusal(const std::string& text) {
   PackedTimeline packed;
-  return ReadTimelineText(text, "t.toml", packed);
+  return ReadTimelineText(text, "t.toml", BuiltInGraph(), packed);
 }
 
 // "[[scene]]" with the given lines, in world A unless they say otherwise.
@@ -70,16 +71,16 @@ std::string OneTrack(const std::string& lines) { return SceneText("length = 4\n"
 }  // namespace
 
 TEST(TimelineFile, TheProductionWrittenOutReadsBackWordForWord) {
-  const std::string text = TimelineText(ProductionTimeline);
+  const std::string text = TimelineText(ProductionTimeline, BuiltInGraph());
   PackedTimeline read;
-  ASSERT_EQ(ReadTimelineText(text, "production.toml", read), "");
+  ASSERT_EQ(ReadTimelineText(text, "production.toml", BuiltInGraph(), read), "");
   ExpectSameTables(read, ProductionTimeline, size_t(ProductionTimeline.trackWordCount), size_t(ProductionTimeline.keyPoolSize));
-  EXPECT_EQ(TimelineText(ViewOf(read)), text);
+  EXPECT_EQ(TimelineText(ViewOf(read, BuiltInGraph().stringPointers.data()), BuiltInGraph()), text);
 
   // A comment line over each scene says where it is; the list goes by name.
-  for (const char* line : {"# Scene 0, world C, from beat 0\n[[scene]]\n",
-                           "# Scene 12, world A, from beat 216\n[[scene]]\nlength = 32\npass_list = \"A\"\n",
-                           "# Scene 19, world B, from beat 400\n"}) {
+  for (const char* line : {"# Scene 0, list C, from beat 0\n[[scene]]\n",
+                           "# Scene 12, list A, from beat 216\n[[scene]]\nlength = 32\npass_list = \"A\"\n",
+                           "# Scene 19, list B, from beat 400\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }
@@ -93,8 +94,8 @@ TEST(TimelineFile, TheHeaderCountsScenesAndBeats) {
   };
   for (const auto& c : cases) {
     PackedTimeline packed;
-    ASSERT_EQ(ReadTimelineText(c.text, "t.toml", packed), "");
-    const std::string written = TimelineText(ViewOf(packed));
+    ASSERT_EQ(ReadTimelineText(c.text, "t.toml", BuiltInGraph(), packed), "");
+    const std::string written = TimelineText(ViewOf(packed, BuiltInGraph().stringPointers.data()), BuiltInGraph());
     EXPECT_EQ(written.substr(0, written.find('\n')), "# A beatmarch timeline (see docs/timeline.md): " + c.header);
   }
 }
@@ -115,10 +116,23 @@ TEST(TimelineFile, PassListsGoByNameAndTheirStartsStillRead) {
     PackedTimeline packed;
     const std::string text = SceneText("length = 4\npass_list = " + std::string(c.given) + "\n") +
                              TrackText("uniform = \"uGamma\"\nx = 1.5\n");
-    ASSERT_EQ(ReadTimelineText(text, "t.toml", packed), "") << c.given;
+    ASSERT_EQ(ReadTimelineText(text, "t.toml", BuiltInGraph(), packed), "") << c.given;
     ASSERT_EQ(packed.scenePassLists, std::vector<int32_t>({c.list})) << c.given;
-    const std::string written = TimelineText(ViewOf(packed));
+    const std::string written = TimelineText(ViewOf(packed, BuiltInGraph().stringPointers.data()), BuiltInGraph());
     EXPECT_NE(written.find("\npass_list = " + std::string(c.written) + "\n"), std::string::npos) << c.given;
+  }
+}
+
+// A track may drive whatever a program of its list declares, a uniform no
+// track of the demo drives included: the production has a name for each.
+TEST(TimelineFile, AnyUniformAProgramDeclaresMayBeDriven) {
+  for (const char* name : {"uBloom", "uLensDirt", "uOffset"}) {
+    PackedTimeline packed;
+    const std::string text = OneTrack("uniform = \"" + std::string(name) + "\"\nx = 0.5\n");
+    ASSERT_EQ(ReadTimelineText(text, "t.toml", BuiltInGraph(), packed), "") << name;
+    const Timeline view = ViewOf(packed, BuiltInGraph().stringPointers.data());
+    EXPECT_STREQ(view.names[TrackUniform(SceneTrack(view, 0, 0))], name);
+    EXPECT_NE(TimelineText(view, BuiltInGraph()).find(std::string("uniform = \"") + name + "\""), std::string::npos);
   }
 }
 
@@ -142,12 +156,12 @@ TEST(TimelineFile, FloatsKeepTheirBits) {
   const PackedTimeline packed =
       PackTimeline({{0, 0.1f, PassListB, {}},
                     {0.1f, 16.3f, PassListB,
-                     {{"uLightPos", {Curve{keys}, Curve{{{1e-45f, 2, 0, 0}}}, Curve{{{0, 1e10f, 0, 0}}}}}}}},
+                     {{"uLightPos", {Curve{keys}, Curve{{{1e-45f, 2, 0, 0}}}, Curve{{{0, 1e10f, 0, 0}}}}}}}}, BuiltInGraph(),
                    error);
   ASSERT_EQ(error, "");
-  const Timeline written = ViewOf(packed);
+  const Timeline written = ViewOf(packed, BuiltInGraph().stringPointers.data());
   PackedTimeline read;
-  ASSERT_EQ(ReadTimelineText(TimelineText(written), "floats.toml", read), "");
+  ASSERT_EQ(ReadTimelineText(TimelineText(written, BuiltInGraph()), "floats.toml", BuiltInGraph(), read), "");
   ExpectSameTables(read, written, packed.trackWords.size(), packed.keyPool.size());
 }
 
@@ -199,7 +213,7 @@ TEST(TimelineFile, BrokenFilesAreRefusedWithOneLine) {
       {"a track without a uniform", SceneText("length = 4\n") + origin + TrackText("x = 1\n"),
        "t.toml:9:1: scene 0, track 1: no uniform"},
       {"a name outside the string table", OneTrack("uniform = \"uFoo\"\nx = 1\n"),
-       "t.toml:5:11: scene 0, track uFoo: no uniform of that name in the string table"},
+       "t.toml:5:11: scene 0, track uFoo: no program of pass list \"A\" declares this uniform"},
       {"a uniform the scene's programs do not declare",
        SceneText("length = 4\npass_list = \"C\"\n") + TrackText("uniform = \"uFlash\"\nx = 1\n"),
        "t.toml:5:11: scene 0, track uFlash: no program of pass list \"C\" declares this uniform"},
@@ -271,8 +285,8 @@ TEST(TimelineFile, WhatTheParserCannotTakeIsRefusedFirst) {
        "t.toml:1:2: the byte 0xFF outside a string or a comment, where a TOML file takes only ASCII characters"},
       {"escape sequences in a uniform's name",
        OneTrack("uniform = \"\\u001b[2J\\u001b]0;pwned\\u0007\\nsecond line\"\nx = 1\n"),
-       "t.toml:5:11: scene 0, track \\x1b[2J\\x1b]0;pwned\\x07\\x0asecond line: no uniform of that name in the string "
-       "table"},
+       "t.toml:5:11: scene 0, track \\x1b[2J\\x1b]0;pwned\\x07\\x0asecond line: no program of pass list \"A\" "
+       "declares this uniform"},
       {"a key name of 3000 characters", SceneText("length = 4\n" + longName + " = 1\n"),
        "t.toml:3:1: scene 0: unknown key \"" + std::string(80, 'u') + "... (3000 bytes in all)\""},
   };
@@ -300,9 +314,9 @@ TEST(TimelineFile, UnreadFloatsReadAsZero) {
   };
   for (const auto& c : cases) {
     PackedTimeline a, b, again;
-    ASSERT_EQ(ReadTimelineText(c.text, "a.toml", a), "") << c.what;
-    ASSERT_EQ(ReadTimelineText(c.same, "b.toml", b), "") << c.what;
-    ASSERT_EQ(ReadTimelineText(TimelineText(ViewOf(a)), "again.toml", again), "") << c.what;
+    ASSERT_EQ(ReadTimelineText(c.text, "a.toml", BuiltInGraph(), a), "") << c.what;
+    ASSERT_EQ(ReadTimelineText(c.same, "b.toml", BuiltInGraph(), b), "") << c.what;
+    ASSERT_EQ(ReadTimelineText(TimelineText(ViewOf(a, BuiltInGraph().stringPointers.data()), BuiltInGraph()), "again.toml", BuiltInGraph(), again), "") << c.what;
     EXPECT_EQ(a.keyPool, b.keyPool) << c.what;
     EXPECT_EQ(again.keyPool, a.keyPool) << c.what;
   }
@@ -340,7 +354,7 @@ TEST(TimelineFile, AFileThatCannotBeTakenIsRefusedByName) {
   };
   for (const auto& c : cases) {
     PackedTimeline packed;
-    EXPECT_EQ(ReadTimelineFile(c.path, packed), c.line);
+    EXPECT_EQ(ReadTimelineFile(c.path, BuiltInGraph(), packed), c.line);
   }
   fs::remove_all(folder);
 }
@@ -365,8 +379,8 @@ TEST(TimelineFile, AHandWrittenFilePlaysAsItsKeysSay) {
       "  uniform = \"uFlash\"\n"
       "  x = [[1, 1.5]]\n";
   PackedTimeline packed;
-  ASSERT_EQ(ReadTimelineText(text, "hand.toml", packed), "");
-  const Timeline timeline = ViewOf(packed);
+  ASSERT_EQ(ReadTimelineText(text, "hand.toml", BuiltInGraph(), packed), "");
+  const Timeline timeline = ViewOf(packed, BuiltInGraph().stringPointers.data());
   ASSERT_EQ(timeline.sceneCount, 2);
   struct Case {
     float beat;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/production.h"
 #include "data/render_graph.h"
 #include "data/string_table.h"
 #include "timeline/timeline.h"
@@ -118,7 +119,7 @@ TEST(ProductionTracks, EverySceneHasItsTrackListInOrder) {
 
 TEST(ProductionSource, RoundTripsThroughThePacker) {
   std::string error;
-  const PackedTimeline packed = PackTimeline(ProductionScenes(), error);
+  const PackedTimeline packed = PackTimeline(ProductionScenes(), BuiltInGraph(), error);
   ASSERT_EQ(error, "");
   // The build step's output is what packing the source gives now.
   ASSERT_EQ(int32_t(packed.keyPool.size()), ProductionTimeline.keyPoolSize);

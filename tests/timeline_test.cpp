@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/production.h"
 #include "data/render_graph.h"
 #include "data/string_table.h"
 #include "timeline/timeline.h"
@@ -139,10 +140,10 @@ TEST(TrackEvaluation, WritesOnlyEachTracksComponentsAndMovesTheCamera) {
       {{0, 8, PassListC,
         {Track("uFlicker", {Keys(0, 0).Linear(8, 4)}),
          Track("uOrigin", {Constant(1), Constant(2), Constant(3)}),
-         Track("uAngles", {Constant(0), Keys(0, 0).Linear(8, 3.1415927f), Constant(0)})}}},
+         Track("uAngles", {Constant(0), Keys(0, 0).Linear(8, 3.1415927f), Constant(0)})}}}, BuiltInGraph(),
       error);
   ASSERT_EQ(error, "");
-  const Timeline timeline = ViewOf(packed);
+  const Timeline timeline = ViewOf(packed, BuiltInGraph().stringPointers.data());
   TrackState state;
   for (auto& slot : state.TrackValues) std::fill(slot, slot + 4, -9.0f);
   std::fill(state.ViewMatrix, state.ViewMatrix + 16, 0.0f);
@@ -174,7 +175,7 @@ TEST(TimelinePacker, RejectsMalformedSources) {
   };
   for (const Case& c : cases) {
     std::string error;
-    PackTimeline(c.scenes, error);
+    PackTimeline(c.scenes, BuiltInGraph(), error);
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -182,7 +183,7 @@ TEST(TimelinePacker, RejectsMalformedSources) {
 TEST(TimelinePacker, SharesIdenticalCurvesAndStoresStepMarkers) {
   std::string error;
   const PackedTimeline packed = PackTimeline(
-      {{0, 8, PassListA, {Track("uGamma", {Keys(0, 1).Hold(2, 3)}), Track("uSaturation", {Keys(0, 1).Hold(2, 3)})}}},
+      {{0, 8, PassListA, {Track("uGamma", {Keys(0, 1).Hold(2, 3)}), Track("uSaturation", {Keys(0, 1).Hold(2, 3)})}}}, BuiltInGraph(),
       error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(packed.trackWords[2], packed.trackWords[12]);
@@ -200,7 +201,7 @@ TEST(TimelinePacker, StoresUnreadFloatsAsZero) {
   std::string error;
   const PackedTimeline packed = PackTimeline(
       {{0, 8, PassListA,
-        {Track("uGamma", {Curve{{{0, 1, step, 5}, {2, 3, 6, 7}}}}), Track("uSaturation", {Curve{{{0, 1, step, 0}, {2, 3, 0, 0}}}})}}},
+        {Track("uGamma", {Curve{{{0, 1, step, 5}, {2, 3, 6, 7}}}}), Track("uSaturation", {Curve{{{0, 1, step, 0}, {2, 3, 0, 0}}}})}}}, BuiltInGraph(),
       error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(packed.trackWords[2], packed.trackWords[12]) << "the two curves pack to one";

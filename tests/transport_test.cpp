@@ -8,21 +8,27 @@
 
 namespace {
 
-const Timeline& Production() { return ProductionTimeline; }
-double Start(int scene) { return SceneStart(Production(), scene); }
-double End(int scene) { return SceneEnd(Production(), scene); }
+const Timeline& Demo() { return ProductionTimeline; }
+double Start(int scene) { return SceneStart(Demo(), scene); }
+double End(int scene) { return SceneEnd(Demo(), scene); }
 double MsForBeats(double beats) { return beats / BeatsPerSecond * 1000; }
 
 }  // namespace
 
 TEST(Transport, PlaysAtItsSpeedAndHoldsStillWhilePaused) {
-  Transport t = StartTransport(Production(), 10, 2, 1000);
+  Transport t = StartTransport(Demo(), BeatsPerSecond, 10, 2, 1000);
   EXPECT_NEAR(CurrentBeat(t, 1000 + MsForBeats(3)), 16, 1e-9);  // twice as fast
   TogglePause(t, 1000 + MsForBeats(3));
   EXPECT_NEAR(CurrentBeat(t, 90000), 16, 1e-9);
   TogglePause(t, 90000);
   EXPECT_NEAR(CurrentBeat(t, 90000 + MsForBeats(1)), 18, 1e-9);
   EXPECT_FALSE(TakeJump(t)) << "playing and pausing are no jumps";
+
+  // Another production's tempo: 120 beats a minute, two a second.
+  Transport slow = StartTransport(Demo(), 2.0f, 10, 1, 0);
+  EXPECT_NEAR(CurrentBeat(slow, 1500), 13, 1e-9);
+  FollowMusic(slow, 4, 1500);
+  EXPECT_NEAR(CurrentBeat(slow, 2000), 9, 1e-9) << "the music's seconds at the production's tempo";
 }
 
 TEST(Transport, SeeksClampToTheTimelineAndCountAsJumps) {
@@ -32,21 +38,21 @@ TEST(Transport, SeeksClampToTheTimelineAndCountAsJumps) {
       {10, 1, 11}, {10, -4, 6}, {2, -4, 0}, {406, 4, 408 - 1.0 / 1024}, {0, -1, 0},
   };
   for (const auto& c : cases) {
-    Transport t = StartTransport(Production(), c.from, 1, 0);
+    Transport t = StartTransport(Demo(), BeatsPerSecond, c.from, 1, 0);
     TogglePause(t, 0);
     SeekBy(t, c.by, 5000);
     EXPECT_DOUBLE_EQ(CurrentBeat(t, 9000), c.expected) << c.from << " by " << c.by;
     EXPECT_TRUE(TakeJump(t));
     EXPECT_FALSE(TakeJump(t)) << "a jump is taken once";
   }
-  Transport t = StartTransport(Production(), 0, 1, 0);
+  Transport t = StartTransport(Demo(), BeatsPerSecond, 0, 1, 0);
   SeekTo(t, 1e9, 0);
   EXPECT_DOUBLE_EQ(CurrentBeat(t, 0), LastBeat(t));
-  EXPECT_DOUBLE_EQ(LastBeat(t), End(Production().sceneCount - 1) - 1.0 / 1024);
+  EXPECT_DOUBLE_EQ(LastBeat(t), End(Demo().sceneCount - 1) - 1.0 / 1024);
 }
 
 TEST(Transport, SceneJumpsGoToSceneStartsLikeAPlayersTrackButtons) {
-  const int last = Production().sceneCount - 1;
+  const int last = Demo().sceneCount - 1;
   const struct {
     double from;
     bool next;
@@ -59,13 +65,13 @@ TEST(Transport, SceneJumpsGoToSceneStartsLikeAPlayersTrackButtons) {
       {Start(last) + 1, true, 408 - 1.0 / 1024},
   };
   for (const auto& c : cases) {
-    Transport t = StartTransport(Production(), c.from, 1, 0);
+    Transport t = StartTransport(Demo(), BeatsPerSecond, c.from, 1, 0);
     TogglePause(t, 0);
     c.next ? NextScene(t, 0) : PreviousScene(t, 0);
     EXPECT_DOUBLE_EQ(CurrentBeat(t, 0), c.expected) << "from " << c.from << (c.next ? " next" : " previous");
     EXPECT_TRUE(TakeJump(t));
   }
-  Transport t = StartTransport(Production(), 100, 1, 0);
+  Transport t = StartTransport(Demo(), BeatsPerSecond, 100, 1, 0);
   TogglePause(t, 0);
   Restart(t, 0);
   EXPECT_EQ(CurrentBeat(t, 0), 0);
@@ -74,7 +80,7 @@ TEST(Transport, SceneJumpsGoToSceneStartsLikeAPlayersTrackButtons) {
 
 TEST(Transport, TheLoopWrapsAroundItsSceneAsAJump) {
   const int scene = 5;
-  Transport t = StartTransport(Production(), End(scene) - 1, 1, 0);
+  Transport t = StartTransport(Demo(), BeatsPerSecond, End(scene) - 1, 1, 0);
   ToggleLoop(t, 0);
   EXPECT_DOUBLE_EQ(t.loopStart, Start(scene));
   EXPECT_DOUBLE_EQ(t.loopEnd, End(scene));
@@ -90,7 +96,7 @@ TEST(Transport, TheLoopWrapsAroundItsSceneAsAJump) {
 }
 
 TEST(Transport, PlayingStopsAtTheLastBeat) {
-  Transport t = StartTransport(Production(), 407, 1, 0);
+  Transport t = StartTransport(Demo(), BeatsPerSecond, 407, 1, 0);
   EXPECT_DOUBLE_EQ(CurrentBeat(t, MsForBeats(5)), LastBeat(t));
   EXPECT_FALSE(t.playing);
   EXPECT_DOUBLE_EQ(CurrentBeat(t, MsForBeats(50)), LastBeat(t));

@@ -70,7 +70,7 @@ double PeakResidentMb() {
 // composite and copy. Every other pass after the precalc ones is post-processing.
 bool IsScenePass(int pass) {
   constexpr int ScenePrograms[] = {2, 3, 5, 6, 14, 15, 16, 18, 19, 20};
-  return std::find(std::begin(ScenePrograms), std::end(ScenePrograms), Passes[pass].program) != std::end(ScenePrograms);
+  return std::find(std::begin(ScenePrograms), std::end(ScenePrograms), BuiltInProduction().passes[size_t(pass)].program) != std::end(ScenePrograms);
 }
 
 float MiddleBeat(const Timeline& timeline, int scene) {
@@ -111,7 +111,7 @@ int Startup(int width, int height) {
     switch (step.kind) {
       case LoadStepKind::Program:
         compileMs += ms;
-        std::printf("| compile %s | %.1f |\n", ProgramName(step.program).c_str(), ms);
+        std::printf("| compile %s | %.1f |\n", ProgramName(BuiltInProduction(), step.program).c_str(), ms);
         if (step.program == ProgramCount - 1) std::printf("| **all 22 compiles** | **%.1f** |\n", compileMs);
         break;
       case LoadStepKind::RenderTargets: std::printf("| render targets and the pass plan | %.1f |\n", ms); break;
@@ -129,9 +129,9 @@ int Startup(int width, int height) {
   // (into their own small target), then the image.
   double lensDirtMs = 0, spotListsMs = 0;
   for (int pass = 0; pass < PassCount; ++pass) {
-    if (Passes[pass].program != 0) continue;
+    if (BuiltInProduction().passes[size_t(pass)].program != 0) continue;
     lensDirtMs += precalc.passes[pass].MeanMs();
-    if (Passes[pass].target != 1) spotListsMs += precalc.passes[pass].MeanMs();
+    if (BuiltInProduction().passes[size_t(pass)].target != 1) spotListsMs += precalc.passes[pass].MeanMs();
   }
   std::printf("| of which lens-dirt generator (GPU) | %.1f |\n", lensDirtMs);
   std::printf("| of which its spot lists (GPU) | %.1f |\n", spotListsMs);
@@ -187,7 +187,8 @@ int Frames(int width, int height, int runs) {
     sceneShares.push_back(100 * sceneMs / gpuMs);
     postShares.push_back(100 * postMs / gpuMs);
     hostShares.push_back(100 * hostMs / frameMs);
-    std::printf("| %d | %c | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% |\n", scene, SceneWorld(timeline, scene),
+    std::printf("| %d | %s | %g | %.1f | %.1f %% | %.1f %% | %.2f | %.2f %% |\n", scene,
+                SceneListName(BuiltInProduction(), timeline, scene).c_str(),
                 double(beat), frameMs, sceneShares.back(), postShares.back(), hostMs, hostShares.back());
     std::fflush(stdout);
   }
@@ -286,9 +287,9 @@ int PassStudy(int width, int height, int runs) {
   static PassProfiler profiler;
   const Timeline& timeline = ProductionTimeline;
   InitProfiler(profiler, timeline.sceneCount);
-  for (const char world : {'A', 'B', 'C'}) {
+  for (const char* world : {"A", "B", "C"}) {
     int scene = 0;
-    while (scene < timeline.sceneCount && SceneWorld(timeline, scene) != world) ++scene;
+    while (scene < timeline.sceneCount && SceneListName(BuiltInProduction(), timeline, scene) != world) ++scene;
     if (scene == timeline.sceneCount) continue;
     const float beat = MiddleBeat(timeline, scene);
     RenderFrame(engine.render, beat / BeatsPerSecond, beat, false);
@@ -300,14 +301,14 @@ int PassStudy(int width, int height, int runs) {
     const FrameGroupStats& group = profiler.groups[1 + scene];
     double total = 0;
     for (int pass = 0; pass < PassCount; ++pass) total += group.passes[pass].MeanMs();
-    std::printf("\n### World %c: scene %d at beat %g, %.0f ms of GPU time\n\n", world, scene, double(beat), total);
+    std::printf("\n### World %s: scene %d at beat %g, %.0f ms of GPU time\n\n", world, scene, double(beat), total);
     std::printf("| pass | ms | share |\n|---|---:|---:|\n");
-    const ListEntries entries = EntriesOf(timeline.scenePassLists[scene]);
+    const ListEntries entries = EntriesOf(BuiltInProduction(), timeline.scenePassLists[scene]);
     for (int32_t e = entries.first; e < entries.end; ++e) {
-      const int pass = PassOfEntry(e);
+      const int pass = PassOfEntry(BuiltInProduction(), e);
       const double ms = group.passes[pass].MeanMs();
       if (ms < 0.05) continue;
-      std::printf("| %d %s | %.1f | %.1f %% |\n", pass, Passes[pass].name, ms, 100 * ms / total);
+      std::printf("| %d %s | %.1f | %.1f %% |\n", pass, BuiltInProduction().passes[size_t(pass)].name.c_str(), ms, 100 * ms / total);
     }
   }
   return 0;
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "beatmarch_bench: %s\n", error.c_str());
     return 1;
   }
-  if (const std::string problem = RenderSizeProblem(width, height); !problem.empty()) {
+  if (const std::string problem = RenderSizeProblem(BuiltInProduction(), width, height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
     return 1;
   }

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   static LoadedTimeline loaded;
   const Timeline* timeline = &ProductionTimeline;
   if (arguments.size() >= 2 && arguments[0] == "--timeline") {
-    if (const std::string problem = LoadTimelineFile(arguments[1], loaded); !problem.empty()) {
+    if (const std::string problem = LoadTimelineFile(arguments[1], BuiltInProduction(), loaded); !problem.empty()) {
       return Report(BadCommandLine, problem);
     }
     timeline = &loaded.view;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "data/production.h"
+#include "data/string_table.h"
 #include "data/timeline_builder.h"
 #include "data/timeline_file.h"
 #include "platform/output_file.h"
@@ -41,15 +43,26 @@ int main(int argc, char** argv) {
   }
   std::string error;
   PackedTimeline packed;
+  Production demo = BuiltInGraph();
+  RefreshViews(demo);
   if (argc == 3 && !toml) {
-    error = ReadTimelineFile(argv[2], packed);
+    error = ReadTimelineFile(argv[2], demo, packed);
+    // The packed tables name their uniforms by the built-in string table's
+    // numbers, which holds only the names the demo's tracks drive.
+    for (size_t w = 0; error.empty() && w < packed.trackWords.size(); w += TrackWords) {
+      const int32_t name = TrackUniform(&packed.trackWords[w]);
+      if (name >= StringCount) {
+        error = std::string(argv[2]) + ": drives " + demo.strings[size_t(name)] +
+                ", which the demo's string table has no name for; play it with --timeline instead of building it in";
+      }
+    }
   } else {
-    packed = PackTimeline(ProductionScenes(), error);
+    packed = PackTimeline(ProductionScenes(), demo, error);
   }
   if (!error.empty()) {
     std::fprintf(stderr, "pack_timeline: %s\n", error.c_str());
     return 1;
   }
-  if (toml) return Write(argv[2], TimelineText(ViewOf(packed))) ? 0 : 1;
+  if (toml) return Write(argv[2], TimelineText(ViewOf(packed, demo.stringPointers.data()), demo)) ? 0 : 1;
   return Write(argv[1], argc == 3 ? PackedTimelineSource(packed, argv[2]) : PackedTimelineSource(packed)) ? 0 : 1;
 }

@@ -232,7 +232,7 @@ int main() {
   engine.window = window;
   engine.render.ScreenWidth = options.width;
   engine.render.ScreenHeight = options.height;
-  if (const std::string problem = RenderSizeProblem(options.width, options.height); !problem.empty()) {
+  if (const std::string problem = RenderSizeProblem(*options.production, options.width, options.height); !problem.empty()) {
     Fail(demo, problem);
     return 0;
   }

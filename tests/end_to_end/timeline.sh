@@ -8,7 +8,7 @@
 source "$(dirname "$0")/scratch.sh"
 
 "$bin" --timeline-out production.toml 2> out.err || fail "--timeline-out exited $?: $(cat out.err)"
-grep -q '^# Scene 19, world B, from beat ' production.toml || fail "--timeline-out wrote no scene comments"
+grep -q '^# Scene 19, list B, from beat ' production.toml || fail "--timeline-out wrote no scene comments"
 [ "$(grep -c '^pass_list = "[ABC]"$' production.toml)" = "$(grep -c '^pass_list' production.toml)" ] ||
   fail "--timeline-out wrote a pass list by other than its name: $(grep '^pass_list' production.toml | sort -u)"
 

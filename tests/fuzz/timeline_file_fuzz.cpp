@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/production.h"
 #include "data/timeline_builder.h"
 #include "data/timeline_file.h"
 
@@ -32,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > size_t(TimelineFileByteLimit)) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   PackedTimeline packed;
-  const std::string refusal = ReadTimelineText(text, "fuzz.toml", packed);
+  const std::string refusal = ReadTimelineText(text, "fuzz.toml", BuiltInGraph(), packed);
   if (!refusal.empty()) {
     if (!IsOnePrintableLine(refusal)) Fail("a refusal that is not one printable line", refusal);
     return 0;
   }
-  const std::string written = TimelineText(ViewOf(packed));
+  const std::string written = TimelineText(ViewOf(packed, BuiltInGraph().stringPointers.data()), BuiltInGraph());
   PackedTimeline again;
-  const std::string second = ReadTimelineText(written, "written.toml", again);
+  const std::string second = ReadTimelineText(written, "written.toml", BuiltInGraph(), again);
   if (!second.empty()) Fail("a timeline read, written out, does not read back", second);
   if (again.sceneBeats != packed.sceneBeats || again.scenePassLists != packed.scenePassLists ||
       again.sceneTracks != packed.sceneTracks || again.trackWords != packed.trackWords) {
@@ -50,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcmp(again.keyPool.data(), packed.keyPool.data(), 4 * packed.keyPool.size()) != 0) {
     Fail("a key's float changed on the way out and back", written.substr(0, 200));
   }
-  if (TimelineText(ViewOf(again)) != written) Fail("written twice, a timeline gives two texts", written.substr(0, 200));
+  if (TimelineText(ViewOf(again, BuiltInGraph().stringPointers.data()), BuiltInGraph()) != written) Fail("written twice, a timeline gives two texts", written.substr(0, 200));
   return 0;
 }

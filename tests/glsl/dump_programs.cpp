@@ -24,8 +24,8 @@ std::string Joined(const std::vector<std::string>& fragments) {
 }
 
 std::string RecipeSource(int program, bool es) {
-  const std::vector<std::string> fragments = RecipeSources(program);
-  return Joined(es ? ToEsFragments(fragments, NonRepeatingInputUnits(program)) : fragments);
+  const std::vector<std::string> fragments = RecipeSources(BuiltInProduction(), program);
+  return Joined(es ? ToEsFragments(fragments, NonRepeatingInputUnits(BuiltInProduction(), program)) : fragments);
 }
 
 std::string ProgramFileName(int program) {
