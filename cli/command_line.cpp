@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "beatmarch_version.h"
+#include "data/production_folder.h"
 #include "data/timeline_file.h"
 #include "modes/option_values.h"
 
@@ -30,6 +31,12 @@ std::string VersionLine() {
 LoadedTimeline& TimelineRead() {
   static LoadedTimeline loaded;
   return loaded;
+}
+
+// The same for --production's folder.
+Production& ProductionRead() {
+  static Production production;
+  return production;
 }
 
 }  // namespace
@@ -87,6 +94,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                                         "built-in one (see docs/timeline.md); with --dev, reread it when it changes");
   auto* timelineOutOption = app.add_option("--timeline-out", options.timelineOut,
                                            "Write the timeline (the built-in one, or --timeline's) as a TOML file and exit");
+  auto* productionOption =
+      app.add_option("--production", options.productionDir,
+                     "Play (render, export, list, develop) the production in this folder instead of the built-in "
+                     "demo: its production.toml, timeline, shaders and music (see docs/production.md)");
+  auto* productionOutOption =
+      app.add_option("--production-out", options.productionOut,
+                     "Write what would play (the demo, or --production's) as a production folder, new or empty, "
+                     "and exit");
   profileOption->excludes(tracksOption);
   profileCsvOption->excludes(tracksOption);
   frameOption->needs(outOption);
@@ -113,7 +128,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                       profileOption,
                       profileCsvOption, musicOption, clockOption, app.get_option("--windowed")}) {
     timelineOutOption->excludes(other);
+    if (other != musicOption) productionOutOption->excludes(other);
   }
+  productionOutOption->excludes(timelineOutOption);
 
   try {
     app.parse(argc, argv);
@@ -132,8 +149,21 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return parsed;
   }
 
-  // A timeline that will not do stops the run before anything else: one
-  // line naming the file, line and column, scene and track.
+  // A production or timeline that will not do stops the run before anything
+  // else: one line naming the file, line and column, and what in it.
+  if (productionOption->count()) {
+    Production& read = ProductionRead();
+    if (const std::string problem = ReadProductionFolder(options.productionDir, read); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: %s\n", Printable(problem).c_str());
+      parsed.exitCode = BadCommandLine;
+      return parsed;
+    }
+    options.production = &read;
+    options.timeline = &read.timeline;
+    options.width = read.width;
+    options.height = read.height;
+    if (!musicOption->count()) options.music = MusicPath(read);
+  }
   if (timelineOption->count()) {
     LoadedTimeline& loaded = TimelineRead();
     if (const std::string problem = LoadTimelineFile(options.timelineFile, *options.production, loaded);
@@ -151,6 +181,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (profileCsvOption->count()) options.profile = true;
   if (devOption->count()) options.mode = RunMode::Dev;
   if (timelineOutOption->count()) options.mode = RunMode::TimelineOut;
+  if (productionOutOption->count()) options.mode = RunMode::ProductionOut;
   options.audioClock = clock == "audio";
   std::string error;
   if (sizeOption->count()) error = CheckSize("--size", size, options.width, options.height);

@@ -1,5 +1,6 @@
 #include "data/production.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/glsl_uniforms.h"
@@ -73,8 +74,10 @@ Production MakeBuiltIn() {
     p.programs.push_back(row);
   }
   for (int pass = 0; pass < PassCount; ++pass) {
-    p.passes.push_back({Passes[pass].name, Passes[pass].program, Passes[pass].target, PassInputLists[pass],
-                        PassConstantLists[pass]});
+    ProductionConstants constants;
+    constants.count = PassConstantLists[pass].count;
+    std::copy(PassConstantLists[pass].entries, PassConstantLists[pass].entries + constants.count, constants.entries);
+    p.passes.push_back({Passes[pass].name, Passes[pass].program, Passes[pass].target, PassInputLists[pass], constants});
   }
   for (const PassList& list : PassLists) p.lists.push_back({list.name, list.start});
   p.listStorage.assign(PassListStorage, PassListStorage + PassListStorageSize);
@@ -201,6 +204,10 @@ int32_t AddUniformName(Production& production, std::string_view name) {
 }
 
 bool RegisterDeclaredUniforms(Production& production) {
+  // The camera's two tracks, which move the view matrix.
+  for (const char* camera : {"uOrigin", "uAngles"}) {
+    if (AddUniformName(production, camera) < 0) return false;
+  }
   UniformDeclarations declared;
   for (int i = 0; i < StringCountOf(production); ++i) {
     if (!production.fragmentFiles[size_t(i)].empty()) AddUniformDeclarations(production.stringPointers[size_t(i)], declared);
@@ -209,4 +216,9 @@ bool RegisterDeclaredUniforms(Production& production) {
     if (uniform.components > 0 && AddUniformName(production, name) < 0) return false;
   }
   return true;
+}
+
+std::string MusicPath(const Production& production) {
+  if (production.music.empty() || production.folder.empty()) return production.music;
+  return production.folder + "/" + production.music;
 }

@@ -67,12 +67,19 @@ struct ProductionProgram {
   std::vector<std::string> defines;
 };
 
+// A pass's constant uniforms; offsets index the production's constantValues.
+constexpr int MaxConstantsPerPass = 8;
+struct ProductionConstants {
+  int32_t count = 0;
+  PassConstant entries[MaxConstantsPerPass] = {};
+};
+
 struct ProductionPass {
   std::string name;  // "tone mapping and grading"
   int32_t program = 0;
   int32_t target = 0;
   PassInputs inputs = {};        // input i goes to unit i and uImages[i]
-  PassConstants constants = {};  // offsets index constantValues
+  ProductionConstants constants;
 };
 
 struct ProductionList {
@@ -87,6 +94,14 @@ struct Production {
   int width = ProductionWidth;
   int height = ProductionHeight;
   std::string music = ProductionMusic;  // a path; "" for none
+  // Where a production folder holds the timeline, and the folder inside it
+  // that fragmentFiles are relative to: "shaders" for the demo, whose paths
+  // are those of the repository's shaders/ folder; "" for a folder read.
+  std::string timelineFile = "timeline.toml";
+  std::string shaderFolder = "shaders";
+  // The folder it was read from, which `music` is relative to; "" for the
+  // demo, whose music is looked for in the working folder.
+  std::string folder;
 
   std::vector<ProductionTarget> targets;  // 0: the screen
   std::vector<ProductionProgram> programs;
@@ -118,6 +133,9 @@ struct Production {
   PackedTimeline packed;
   Timeline timeline = {};
 };
+
+// Where the music is to be opened: `music` in the production's folder.
+std::string MusicPath(const Production& production);
 
 // The demo, as the binary carries it. Made once, on first use.
 const Production& BuiltInProduction();
@@ -168,7 +186,7 @@ int32_t UniformNameIndex(const Production& production, std::string_view name);
 // grow (RefreshViews reserves room for all), so that a timeline that reads
 // them keeps its names.
 int32_t AddUniformName(Production& production, std::string_view name);
-// Gives every float and vector uniform that a program's fragments declare a
-// name among the strings, so that a timeline may drive it. False when the
-// strings are full.
+// Gives every float and vector uniform that a program's fragments declare,
+// and the camera's tracks (uOrigin, uAngles), a name among the strings, so
+// that a timeline may drive it. False when the strings are full.
 bool RegisterDeclaredUniforms(Production& production);

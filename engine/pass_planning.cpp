@@ -142,7 +142,7 @@ bool ProbeHoldsEveryUniform(const Production& production, GLuint program, int pa
   bool held = true;
   ForEachUniform(program, [&](const std::string& name, GLint, GLenum) {
     bool known = name == "uResolution" || name.rfind("uImages", 0) == 0;
-    const PassConstants& constants = production.passes[pass].constants;
+    const ProductionConstants& constants = production.passes[pass].constants;
     for (int c = 0; c < constants.count; ++c) known = known || name == production.strings[constants.entries[c].name];
     held = held && known;
   });
@@ -177,7 +177,7 @@ std::vector<float> DrawChainPass(const RenderState& state, int pass, int side, c
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "uResolution"), float(side), float(side));
     glUniform1i(glGetUniformLocation(program, "uImages[0]"), 0);
-    const PassConstants& constants = production.passes[pass].constants;
+    const ProductionConstants& constants = production.passes[pass].constants;
     for (int c = 0; c < constants.count; ++c) {
       const PassConstant& constant = constants.entries[c];
       const GLint location = glGetUniformLocation(program, production.stringPointers[constant.name]);

@@ -143,7 +143,7 @@ void SendEntry(ProgramValues& values, const Moment& at, int pass, int target, bo
     const float unit = float(i);
     send(ImageUniform(values, i), 0, &unit);
   }
-  const PassConstants& constants = production.passes[pass].constants;
+  const ProductionConstants& constants = production.passes[pass].constants;
   for (int c = 0; c < constants.count; ++c) {
     const PassConstant& constant = constants.entries[c];
     send(UniformNamed(values, values.named[size_t(constant.name)], production.stringPointers[size_t(constant.name)]),

@@ -177,7 +177,7 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
   }
   CoverTargetTextures(state, inputs.count, target);
 
-  const PassConstants& constants = row.constants;
+  const ProductionConstants& constants = row.constants;
   for (int c = 0; c < constants.count; ++c) {
     const PassConstant& constant = constants.entries[c];
     UploadVector(Named(state, locations, constant.name), constant.components,

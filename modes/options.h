@@ -8,7 +8,7 @@
 #include "engine/governor.h"
 #include "timeline/timeline.h"
 
-enum class RunMode { Demo, Frame, Tracks, Export, Dev, TimelineOut };
+enum class RunMode { Demo, Frame, Tracks, Export, Dev, TimelineOut, ProductionOut };
 
 struct Options {
   RunMode mode = RunMode::Demo;
@@ -24,12 +24,15 @@ struct Options {
   int frameRate = DefaultFrameRate;
   bool profile = false;   // --profile, or --profile-csv
   std::string profileCsv; // --profile-csv's file
-  std::string music = ProductionMusic;  // --music
+  std::string music = ProductionMusic;  // --music; "" for none
   bool audioClock = false;  // --clock audio: beats follow the music's position
   std::string shaders;      // --dev --shaders: the GLSL fragments' folder
   // What plays: the built-in production, or --production's folder, read
-  // before anything else.
+  // before anything else. Its size and music are the defaults of --size and
+  // --music.
   const Production* production = &BuiltInProduction();
+  std::string productionDir;
+  std::string productionOut;  // --production-out: write what would play as a production folder
   // The timeline played: the production's, or --timeline's file, read
   // before anything else (in development mode it is then watched).
   const Timeline* timeline = &ProductionTimeline;

@@ -78,7 +78,8 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 bool OpenPlayer(const Options& options, Player& player) {
   InitAudio();
   SetMasterVolume(1.0f);
-  Sample* sample = LoadSample(options.music.c_str());
+  // A production without music plays silent, and says nothing of it.
+  Sample* sample = options.music.empty() ? nullptr : LoadSample(options.music.c_str());
   // A run that cannot start lets its music go (the demo keeps it to the end).
   const auto failed = [&](Window* window, const std::string& problem) {
     FreeSample(sample);

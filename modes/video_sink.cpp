@@ -17,6 +17,7 @@ std::string Decimal(double value) {
 
 // The music to mux in, or "" after one line saying why there is none.
 std::string UsableMusic(const Options& options) {
+  if (options.music.empty()) return "";  // a production without music
   const std::string problem = MusicFileProblem(options.music.c_str());
   if (problem.empty()) return options.music;
   std::fprintf(stderr, "beatmarch: the music \"%s\" %s; the video has no sound\n", options.music.c_str(),
