@@ -33,8 +33,13 @@ LoadedTimeline& TimelineRead() {
   return loaded;
 }
 
-// The same for --production's folder.
+// The same for --production's folder, and the production with --shaders'
+// files in place of its own.
 Production& ProductionRead() {
+  static Production production;
+  return production;
+}
+Production& ProductionEdited() {
   static Production production;
   return production;
 }
@@ -74,8 +79,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* devOption = app.add_flag("--dev", "Development mode: Space pauses, Left/Right seek a beat (Shift: four), "
                                           "Page Up/Down jump to scene starts, Home restarts, L loops the scene");
   auto* shadersOption = app.add_option("--shaders", options.shaders,
-                                       "With --dev: read the GLSL fragments from this folder (the repository's "
-                                       "shaders/) and rebuild the programs when a fragment file changes");
+                                       "Read the shader files from this folder (the repository's shaders/ for the "
+                                       "demo, the production's folder for --production); with --dev, rebuild the "
+                                       "programs when one changes");
   auto* clockOption = app.add_option("--clock", clock, "tick (default) or audio: what moves the beats while playing")
                           ->check(CLI::IsMember({"tick", "audio"}));
   std::string fps, from, to, shard;
@@ -119,7 +125,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     exportOption->excludes(other);
   }
   musicOption->excludes(frameOption)->excludes(tracksOption);
-  shadersOption->needs(devOption);
   for (auto* offline : {frameOption, tracksOption, exportOption}) {
     devOption->excludes(offline);
     clockOption->excludes(offline);
@@ -163,6 +168,18 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     options.width = read.width;
     options.height = read.height;
     if (!musicOption->count()) options.music = MusicPath(read);
+  }
+  // Development mode reads the shader folder itself, and watches it.
+  if (shadersOption->count() && !devOption->count()) {
+    Production& edited = ProductionEdited();
+    edited = *options.production;
+    if (const std::string problem = ReadShaderFiles(options.shaders, edited); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: --shaders: %s\n", Printable(problem).c_str());
+      parsed.exitCode = BadCommandLine;
+      return parsed;
+    }
+    options.production = &edited;
+    options.timeline = &edited.timeline;
   }
   if (timelineOption->count()) {
     LoadedTimeline& loaded = TimelineRead();

@@ -1,8 +1,10 @@
 #include "data/content_digest.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "data/production.h"
 #include "data/render_graph.h"
 #include "data/string_table.h"
 #include "timeline/timeline.h"
@@ -86,4 +88,30 @@ uint64_t ContentDigest(const Timeline& timeline) {
   digest = DigestTable(digest, PassConstantLists, sizeof PassConstantLists / 4);
   digest = DigestTable(digest, PassListStorage, PassListStorageSize);
   return DigestTable(digest, PassConstantValues, PassConstantValueCount);
+}
+
+uint64_t ProductionDigest(const Production& production, const Timeline& timeline) {
+  uint64_t digest = FnvOffsetBasis;
+  const double tempo = production.beatsPerMinute;
+  digest = DigestBytes(digest, &tempo, sizeof tempo);
+  for (const std::string& text : production.strings) digest = DigestText(digest, text.c_str());
+  for (const ProductionTarget& t : production.targets) {
+    const int32_t numbers[] = {t.attachments, t.width, t.height, t.divisor, t.once ? 1 : 0, int32_t(t.format)};
+    digest = DigestTable(digest, numbers, std::size(numbers));
+  }
+  for (const ProductionProgram& program : production.programs) {
+    digest = DigestTable(digest, program.fragments.data(), program.fragments.size());
+    for (const std::string& define : program.defines) digest = DigestText(digest, define.c_str());
+  }
+  for (const ProductionPass& pass : production.passes) {
+    const int32_t numbers[] = {pass.program, pass.target};
+    digest = DigestTable(digest, numbers, 2);
+    digest = DigestTable(digest, &pass.inputs, sizeof pass.inputs / 4);
+    digest = DigestTable(digest, &pass.constants, sizeof pass.constants / 4);
+  }
+  digest = DigestTable(digest, production.listStorage.data(), production.listStorage.size());
+  digest = DigestTable(digest, production.constantValues.data(), production.constantValues.size());
+  for (const EdgeClampedInput& input : production.edgeClamped) digest = DigestTable(digest, &input, sizeof input / 4);
+  digest = DigestTable(digest, &production.reflectionTint, 1);
+  return TimelineDigest(digest, timeline);
 }

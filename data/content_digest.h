@@ -24,3 +24,8 @@ uint64_t TimelineDigest(uint64_t digest, const Timeline& timeline);
 // compiled-in one, or a file's) and the render graph's tables: what decides
 // the frames, apart from the size and the frame rate.
 uint64_t ContentDigest(const Timeline& timeline);
+// The same for a production read from a folder: every shader file's text,
+// the graph, the tempo, the constants and the timeline; the digest of a
+// folder's production changes with any of its files that decides a frame.
+struct Production;
+uint64_t ProductionDigest(const Production& production, const Timeline& timeline);

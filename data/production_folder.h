@@ -41,6 +41,13 @@ struct FolderFile {
 std::string ReadProductionText(const std::string& text, const std::vector<FolderFile>& files,
                                const std::string& dirName, Production& production);
 
+// Replaces the text of every shader file of `production` with the file of
+// the same path in `dir` (the repository's shaders/ folder for the demo),
+// and names the uniforms the new texts declare. Empty when every file was
+// read; otherwise the line naming the first that could not be, and
+// `production` is left alone.
+std::string ReadShaderFiles(const std::string& dir, Production& production);
+
 // Why `path`, as a production file gives it, may not be used: empty, absolute,
 // or climbing out of the folder ("..", a drive, a backslash); "" when it may.
 std::string ProductionPathProblem(const std::string& path);

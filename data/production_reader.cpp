@@ -296,7 +296,7 @@ bool ReadProgram(Reader& r, const toml::node& node, int32_t index) {
   }
   if (r.production.strings[size_t(program.fragments[0])].rfind("#version", 0) != 0) {
     return r.Refuse(files->get(0)->source(), where,
-                    "the first file must begin with its #version line (\"#version 420\" for the desktop dialect)");
+                    "the first file must begin with its #version line (\"#version 410\", the desktop dialect)");
   }
   if (const toml::array* defines = ArrayOf(r, *table, "defines", where, "a list of \"NAME\" or \"NAME VALUE\"")) {
     for (size_t d = 0; d < defines->size(); ++d) {
@@ -514,6 +514,7 @@ bool ReadRoot(Reader& r, const toml::table& root) {
   Production& p = r.production;
   p.targets.push_back(ProductionTarget());
   p.targets[0].name = "screen";
+  p.targets[0].attachments = 0;  // the window's or the off-screen screen's, not the production's
   const bool targetsRead = ReadTables(r, root, "target", MaxTargets - 1, false, [&](const toml::node& node, size_t i) {
     return ReadTarget(r, node, int32_t(i + 1));
   });
@@ -661,6 +662,31 @@ std::string ReadProductionFolder(const std::string& dir, Production& production)
   if (std::string problem = ReadProductionText(text, files, trimmed, made); !problem.empty()) return problem;
   made.folder = trimmed;
   production = std::move(made);
+  RefreshViews(production);
+  return "";
+}
+
+std::string ReadShaderFiles(const std::string& dir, Production& production) {
+  Production edited = production;
+  RefreshViews(edited);
+  for (size_t i = 0; i < edited.strings.size(); ++i) {
+    if (edited.fragmentFiles[i].empty()) continue;
+    const std::string path = dir + "/" + edited.fragmentFiles[i];
+    std::string text;
+    const FileReadResult read = ReadRegularFile(path, ProductionFileByteLimit, text);
+    switch (read.status) {
+      case FileRead::Done: break;
+      case FileRead::Missing: return Printable(path) + ": no such file (a shader file of the production)";
+      case FileRead::NotRegular: return Printable(path) + ": is " + read.detail + ", not a shader file";
+      case FileRead::TooLarge:
+        return Printable(path) + ": is larger than " + std::to_string(ProductionFileByteLimit >> 20) + " MiB";
+      case FileRead::Failed: return Printable(path) + ": cannot be read: " + read.detail;
+    }
+    edited.strings[i] = std::move(text);
+  }
+  RefreshViews(edited);
+  if (!RegisterDeclaredUniforms(edited)) return Printable(dir) + ": the shader files declare more uniforms than a production may name";
+  production = std::move(edited);
   RefreshViews(production);
   return "";
 }

@@ -184,7 +184,11 @@ int RunExport(const Options& options) {
   // loading: a refusal costs nothing and changes nothing.
   FolderFrames folder;
   if (!sink.video) {
-    const ExportSettings settings = {options.width, options.height, options.fps, ContentDigest(*options.timeline),
+    // The demo keeps the digest its export folders were begun with.
+    const uint64_t content = options.production == &BuiltInProduction()
+                                 ? ContentDigest(*options.timeline)
+                                 : ProductionDigest(*options.production, *options.timeline);
+    const ExportSettings settings = {options.width, options.height, options.fps, content,
                                      TimelineDigest(FnvOffsetBasis, *options.timeline)};
     folder = PrepareExportFolder(options.exportOut, settings, part);
     if (!folder.refusal.empty() || !folder.failure.empty()) {

@@ -168,7 +168,7 @@ refuse() {
   local rc=$?
   [ $rc = 2 ] && [ "$(wc -l < refused.err)" = 1 ] || fail "$what: exit $rc, said: $(cat refused.err)"
 }
-refuse "--shaders without --dev" --shaders .
+refuse "--shaders on a folder without the shader files" --shaders .
 refuse "--dev with --frame" --dev --frame 10 --out x.png
 refuse "--clock sideways" --clock sideways
 refuse "a missing shader folder" --dev --shaders "$work/none"
