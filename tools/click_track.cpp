@@ -1,11 +1,14 @@
 // click_track: the demo's beat grid as an MP3, to check the picture's sync by
 // ear where the soundtrack is not at hand, and to give tests real music to
-// play. A click on every beat at 146 BPM, a higher and louder one on the
-// first beat of every bar, and the loudest, bell-like one on the first beat
-// of every scene of the compiled-in timeline (it wins over the other two).
+// play. A click on every beat at the production's tempo (146 BPM for the
+// demo), a higher and louder one on the first beat of every bar, and the
+// loudest, bell-like one on the first beat of every scene of its timeline (it
+// wins over the other two).
 //
-//   click_track OUT.mp3    write the track (tools/click-track builds and runs this)
-//   click_track --list     print the beats that start a scene, one a line
+//   click_track [--production DIR] [--timeline FILE] OUT.mp3
+//                          write the track (tools/click-track builds and runs this)
+//   click_track [...] --list
+//                          print the beats that start a scene, one a line
 //
 // The 16-bit PCM is made here and piped into ffmpeg (libmp3lame, 44100 Hz
 // mono, as the demo opens its audio device), which writes a hidden file
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "data/production.h"
+#include "data/production_folder.h"
 #include "data/timeline_file.h"
 #include "platform/child_process.h"
 #include "platform/output_file.h"
@@ -31,7 +35,7 @@
 namespace {
 
 constexpr int Failed = 1, BadCommandLine = 2, StoppedBySignal = 128;
-// The clicks fall on the production's tempo exactly (BeatsPerMinute, in
+// The clicks fall on the production's tempo exactly (its beats per minute, in
 // doubles), not on the engine's 32-bit clock: they are there to check it.
 constexpr int BeatsPerBar = 4;
 constexpr int SampleRate = 44100;
@@ -57,7 +61,7 @@ constexpr ClickSound Sounds[] = {
     /* SceneStart */ {{2500, 3700}, 0.80, 0.014, 0.080},
 };
 
-double BeatSeconds(int beat) { return beat * 60.0 / BeatsPerMinute; }
+double BeatSeconds(int beat, double beatsPerMinute) { return beat * 60.0 / beatsPerMinute; }
 
 int TimelineBeats(const Timeline& timeline) {
   return int(std::lround(TimelineEnd(timeline)));
@@ -98,11 +102,11 @@ void AddClick(std::vector<double>& mix, double onsetSeconds, const ClickSound& s
 }
 
 // The whole track as signed 16-bit little-endian samples, ffmpeg's s16le.
-std::vector<uint8_t> SynthesizeTrack(const Timeline& timeline) {
+std::vector<uint8_t> SynthesizeTrack(const Timeline& timeline, double bpm) {
   const int beats = TimelineBeats(timeline);
   const std::vector<int> sceneStarts = SceneStartBeats(timeline);
-  std::vector<double> mix(size_t(std::ceil(BeatSeconds(beats) * SampleRate)), 0.0);
-  for (int beat = 0; beat < beats; ++beat) AddClick(mix, BeatSeconds(beat), Sounds[KindOf(beat, sceneStarts)]);
+  std::vector<double> mix(size_t(std::ceil(BeatSeconds(beats, bpm) * SampleRate)), 0.0);
+  for (int beat = 0; beat < beats; ++beat) AddClick(mix, BeatSeconds(beat, bpm), Sounds[KindOf(beat, sceneStarts)]);
   std::vector<uint8_t> bytes;
   bytes.reserve(2 * mix.size());
   for (double sample : mix) {
@@ -136,9 +140,9 @@ int Report(int code, const std::string& cause) {
 
 // A stop signal is noted and acted on once the encoder has ended (it takes
 // a second or two): the files it leaves are ours to remove.
-int WriteTrack(const std::string& out, const Timeline& timeline) {
+int WriteTrack(const std::string& out, const Timeline& timeline, double bpm) {
   CatchStopSignals();
-  const std::vector<uint8_t> pcm = SynthesizeTrack(timeline);
+  const std::vector<uint8_t> pcm = SynthesizeTrack(timeline, bpm);
   EncoderOutput file;
   std::string error;
   // A pipe's open waits for its reader; a stop signal ends that wait.
@@ -172,13 +176,16 @@ int WriteTrack(const std::string& out, const Timeline& timeline) {
 }
 
 constexpr const char* Usage =
-    "usage: click-track [--timeline FILE.toml] OUT.mp3    write a click track of the demo's beats\n"
-    "       click-track [--timeline FILE.toml] --list     print the beats that start a scene\n"
+    "usage: click-track [--production DIR] [--timeline FILE.toml] OUT.mp3\n"
+    "                                 write a click track of the production's beats\n"
+    "       click-track [--production DIR] [--timeline FILE.toml] --list\n"
+    "                                 print the beats that start a scene\n"
     "\n"
-    "With --timeline, the scenes and the length are those of a timeline file\n"
-    "(see docs/timeline.md) rather than the built-in timeline's.\n"
+    "With --production, the tempo, scenes and length are those of a production\n"
+    "folder (see docs/production.md) rather than the demo's; with --timeline,\n"
+    "the scenes and the length are those of a timeline file (docs/timeline.md).\n"
     "\n"
-    "408 beats at 146 BPM, 44100 Hz mono MP3 through ffmpeg: a 1 kHz click on\n"
+    "The demo: 408 beats at 146 BPM. 44100 Hz mono MP3 through ffmpeg: a 1 kHz click on\n"
     "every beat, a louder 1.6 kHz one on every bar's first beat, and the\n"
     "loudest, a 2.5 + 3.7 kHz bell, on the first beat of every scene. Play it\n"
     "with the demo through --music OUT.mp3.\n";
@@ -191,11 +198,21 @@ int main(int argc, char** argv) {
     std::fputs(Usage, stdout);
     return 0;
   }
-  // The bells follow the timeline's own scenes.
+  // The bells follow the timeline's own scenes, the clicks the production's tempo.
+  static Production production;
   static LoadedTimeline loaded;
-  const Timeline* timeline = &ProductionTimeline;
+  const Production* played = &BuiltInProduction();
+  const Timeline* timeline = &played->timeline;
+  if (arguments.size() >= 2 && arguments[0] == "--production") {
+    if (const std::string problem = ReadProductionFolder(arguments[1], production); !problem.empty()) {
+      return Report(BadCommandLine, problem);
+    }
+    played = &production;
+    timeline = &production.timeline;
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+  }
   if (arguments.size() >= 2 && arguments[0] == "--timeline") {
-    if (const std::string problem = LoadTimelineFile(arguments[1], BuiltInProduction(), loaded); !problem.empty()) {
+    if (const std::string problem = LoadTimelineFile(arguments[1], *played, loaded); !problem.empty()) {
       return Report(BadCommandLine, problem);
     }
     timeline = &loaded.view;
@@ -213,5 +230,5 @@ int main(int argc, char** argv) {
   if (out.size() > 1 && out[0] == '-') return Report(BadCommandLine, "unknown option " + out + " (see --help)");
   const std::string problem = OutputProblem(out);
   if (!problem.empty()) return Report(BadCommandLine, problem);
-  return WriteTrack(out, *timeline);
+  return WriteTrack(out, *timeline, played->beatsPerMinute);
 }

@@ -38,12 +38,23 @@ awk -v d="$duration" 'BEGIN { exit !(d >= 408 * 60 / 146 && d < 408 * 60 / 146 +
 /usr/bin/python3 "$onsets" track.mp3 $starts > onsets.out || fail "listening to track.mp3: $(cat onsets.out)"
 cat onsets.out
 
-"$bin" --help | grep -q "^usage: click-track \[--timeline FILE.toml\] OUT.mp3" || fail "--help shows no usage"
+"$bin" --help | grep -q "^usage: click-track \[--production DIR\] \[--timeline FILE.toml\] OUT.mp3" ||
+  fail "--help shows no usage"
 
 # A timeline file's own scenes ring: the production's first two scenes.
 "$demo" --timeline-out all.toml && awk '/^# Scene 2,/ { exit } { print }' all.toml > two.toml
 [ "$("$bin" --timeline two.toml --list | tr '\n' ' ')" = "0 16 " ] ||
   fail "--timeline two.toml --list: $("$bin" --timeline two.toml --list 2>&1 | tr '\n' ' ')"
+
+# A production folder's tempo and scenes: the demo's first two scenes at 120
+# beats a minute, 24 beats in 12 seconds.
+"$demo" --production-out slower 2> /dev/null && cp two.toml slower/timeline.toml &&
+  sed -i 's/^tempo = 146 /tempo = 120 /' slower/production.toml || fail "the slower production was not written"
+[ "$("$bin" --production slower --list | tr '\n' ' ')" = "0 16 " ] || fail "--production slower --list"
+"$bin" --production slower slower.mp3 || fail "--production slower wrote no track"
+slower=$(ffprobe -v error -show_entries format=duration -of csv=p=0 slower.mp3)
+awk -v d="$slower" 'BEGIN { exit !(d >= 12 && d < 12.05) }' || fail "the 120 BPM track lasts $slower s, not 12 s"
+rm -rf slower slower.mp3
 
 # Refused and failed runs: exit code, words of the one line, arguments. An
 # empty folder as PATH hides ffmpeg; a stand-in for it writes some of its
