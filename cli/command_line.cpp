@@ -108,6 +108,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       app.add_option("--production-out", options.productionOut,
                      "Write what would play (the demo, or --production's) as a production folder, new or empty, "
                      "and exit");
+  auto* newOption = app.add_option("--new", options.newDir,
+                                   "Write a small production to start from into this folder, new or empty, and exit "
+                                   "(see docs/production.md)");
   profileOption->excludes(tracksOption);
   profileCsvOption->excludes(tracksOption);
   frameOption->needs(outOption);
@@ -136,6 +139,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     if (other != musicOption) productionOutOption->excludes(other);
   }
   productionOutOption->excludes(timelineOutOption);
+  // The production --new writes is its own: no other option has a say in it.
+  for (CLI::Option* other : app.get_options()) {
+    if (other != newOption && other != app.get_help_ptr() && other != app.get_version_ptr()) newOption->excludes(other);
+  }
 
   try {
     app.parse(argc, argv);
@@ -199,6 +206,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (devOption->count()) options.mode = RunMode::Dev;
   if (timelineOutOption->count()) options.mode = RunMode::TimelineOut;
   if (productionOutOption->count()) options.mode = RunMode::ProductionOut;
+  if (newOption->count()) options.mode = RunMode::New;
   options.audioClock = clock == "audio";
   std::string error;
   if (sizeOption->count()) error = CheckSize("--size", size, options.width, options.height);

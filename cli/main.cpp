@@ -10,6 +10,7 @@
 #include "modes/player.h"
 #include "modes/export.h"
 #include "modes/frame_to_png.h"
+#include "modes/new_production.h"
 #include "modes/production_out.h"
 #include "modes/timeline_out.h"
 #include "modes/track_values.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     case RunMode::Dev: return RunDevMode(parsed.options);
     case RunMode::TimelineOut: return WriteTimelineOut(parsed.options);
     case RunMode::ProductionOut: return WriteProductionOut(parsed.options);
+    case RunMode::New: return WriteNewProduction(parsed.options);
     case RunMode::Demo: break;
   }
   return RunPlayer(parsed.options);

@@ -8,7 +8,7 @@
 #include "engine/governor.h"
 #include "timeline/timeline.h"
 
-enum class RunMode { Demo, Frame, Tracks, Export, Dev, TimelineOut, ProductionOut };
+enum class RunMode { Demo, Frame, Tracks, Export, Dev, TimelineOut, ProductionOut, New };
 
 struct Options {
   RunMode mode = RunMode::Demo;
@@ -33,6 +33,7 @@ struct Options {
   const Production* production = &BuiltInProduction();
   std::string productionDir;
   std::string productionOut;  // --production-out: write what would play as a production folder
+  std::string newDir;         // --new: write a production to start from (modes/new_production.h)
   // The timeline played: the production's, or --timeline's file, read
   // before anything else (in development mode it is then watched).
   const Timeline* timeline = &ProductionTimeline;

@@ -24,9 +24,9 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
       error);
 }
 
-// Why `dir` cannot take a new production; "" when it can (it is missing, or
-// an empty folder).
-std::string FolderProblem(const std::string& dir) {
+}  // namespace
+
+std::string NewFolderProblem(const std::string& dir) {
   std::error_code error;
   if (!std::filesystem::exists(dir, error)) return "";
   if (!std::filesystem::is_directory(dir, error)) return "is there already and is no folder";
@@ -34,11 +34,21 @@ std::string FolderProblem(const std::string& dir) {
   return "";
 }
 
-}  // namespace
+std::string WriteFolderFiles(const std::string& dir, const std::vector<FolderFile>& files) {
+  for (const FolderFile& file : files) {
+    const std::string path = dir + "/" + file.path;
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+    if (made) return Printable(path) + ": its folder cannot be made: " + made.message();
+    std::string error;
+    if (!WriteText(path, file.text, error)) return error;
+  }
+  return "";
+}
 
 int WriteProductionOut(const Options& options) {
   const std::string& dir = options.productionOut;
-  if (const std::string problem = FolderProblem(dir); !problem.empty()) {
+  if (const std::string problem = NewFolderProblem(dir); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: --production-out: %s %s\n", Printable(dir).c_str(), problem.c_str());
     return 2;
   }
@@ -56,16 +66,9 @@ int WriteProductionOut(const Options& options) {
   }
   const std::vector<FolderFile> files = ProductionFolderFiles(production);
 
-  for (const FolderFile& file : files) {
-    const std::string path = dir + "/" + file.path;
-    std::error_code made;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
-    std::string error;
-    if (made || !WriteText(path, file.text, error)) {
-      std::fprintf(stderr, "beatmarch: --production-out: %s\n",
-                   made ? (Printable(path) + ": its folder cannot be made: " + made.message()).c_str() : error.c_str());
-      return 1;
-    }
+  if (const std::string problem = WriteFolderFiles(dir, files); !problem.empty()) {
+    std::fprintf(stderr, "beatmarch: --production-out: %s\n", problem.c_str());
+    return 1;
   }
   if (copiesMusic) {
     std::error_code copied;
