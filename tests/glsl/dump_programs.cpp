@@ -3,15 +3,19 @@
 // fragments concatenated in order (program_00.frag to program_21.frag) and
 // the loading bar (loader.frag). Reference front ends and people read these;
 // the demo never does.
+// With --new, the programs of the production that `beatmarch --new` writes
+// instead (program_00.frag, ...), read from the binary's own copy of its files.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "data/production_folder.h"
 #include "graph/render_targets.h"
 #include "engine/glsl_dialect.h"
 #include "engine/loading_screen.h"
 #include "engine/program_assembly.h"
+#include "modes/new_production.h"
 
 namespace {
 
@@ -23,9 +27,24 @@ std::string Joined(const std::vector<std::string>& fragments) {
   return source;
 }
 
-std::string RecipeSource(int program, bool es) {
-  const std::vector<std::string> fragments = RecipeSources(BuiltInProduction(), program);
-  return Joined(es ? ToEsFragments(fragments, NonRepeatingInputUnits(BuiltInProduction(), program)) : fragments);
+std::string RecipeSource(const Production& production, int program, bool es) {
+  const std::vector<std::string> fragments = RecipeSources(production, program);
+  return Joined(es ? ToEsFragments(fragments, NonRepeatingInputUnits(production, program)) : fragments);
+}
+
+// The production --new writes, as the program reads it from the folder.
+bool ReadNewProduction(Production& production) {
+  std::string text;
+  std::vector<FolderFile> files;
+  for (int f = 0; f < NewProductionFileCount; ++f) {
+    const std::string path = NewProductionFiles[f].path;
+    if (path == ProductionFileName) text = NewProductionFiles[f].text;
+    else files.push_back({path, NewProductionFiles[f].text});
+  }
+  const std::string problem = ReadProductionText(text, files, "new", production);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "dump_programs: %s\n", problem.c_str());
+  return false;
 }
 
 std::string ProgramFileName(int program) {
@@ -46,16 +65,31 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool es = argc == 3 && std::string(argv[2]) == "--es";
-  if (argc != 2 && !es) {
-    std::fprintf(stderr, "usage: dump_programs FOLDER [--es]\n");
+  bool es = false, made = false, usable = argc >= 2;
+  for (int a = 2; a < argc; ++a) {
+    const std::string flag = argv[a];
+    es = es || flag == "--es";
+    made = made || flag == "--new";
+    usable = usable && (flag == "--es" || flag == "--new");
+  }
+  if (!usable) {
+    std::fprintf(stderr, "usage: dump_programs FOLDER [--es] [--new]\n");
     return 2;
   }
   const std::string folder = argv[1];
+  if (made) {
+    Production production;
+    if (!ReadNewProduction(production)) return 1;
+    bool written = true;
+    for (int k = 0; k < ProgramCountOf(production); ++k) {
+      written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(production, k, es)) && written;
+    }
+    return written ? 0 : 1;
+  }
   const std::string loader = es ? Joined(ToEsFragments({LoaderSource})) : std::string(LoaderSource);
   bool written = WriteFile(folder + "/loader.frag", loader);
   for (int k = 0; k < ProgramCount; ++k) {
-    written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(k, es)) && written;
+    written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(BuiltInProduction(), k, es)) && written;
   }
   return written ? 0 : 1;
 }

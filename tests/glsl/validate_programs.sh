@@ -3,6 +3,7 @@
 # glslangValidator, the Khronos reference front end, as a fragment shader:
 # Mesa accepts some GLSL that other drivers reject, and this catches it here.
 # So does every program as rewritten for OpenGL ES 3.0 / WebGL2.
+# The same for the programs of the production that --new writes.
 # Usage: validate_programs.sh DUMP_PROGRAMS_BINARY
 set -u
 dump=$(realpath "$1")
@@ -12,9 +13,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 command -v glslangValidator > /dev/null || { echo "FAIL: glslangValidator is not installed (glslang-tools)"; exit 1; }
-mkdir "$work/es"
+mkdir -p "$work/es" "$work/new/es"
 "$dump" "$work" || { echo "FAIL: dump_programs exited $?"; exit 1; }
 "$dump" "$work/es" --es || { echo "FAIL: dump_programs --es exited $?"; exit 1; }
+"$dump" "$work/new" --new || { echo "FAIL: dump_programs --new exited $?"; exit 1; }
+"$dump" "$work/new/es" --new --es || { echo "FAIL: dump_programs --new --es exited $?"; exit 1; }
 cd "$work" || exit 1
 
 # -l links the single stage as glCreateShaderProgramv does, which also checks
@@ -43,6 +46,13 @@ for file in *.frag es/*.frag; do
   said=$(validate "$file") || fail "${name/_/ }:"$'\n'"$said"
 done
 [ $count = 46 ] || fail "expected 22 programs and the loading bar, desktop and ES, found $count sources"
+new=0
+for file in new/*.frag new/es/*.frag; do
+  new=$((new + 1))
+  said=$(validate "$file") || fail "--new's ${file%.frag}:"$'\n'"$said"
+done
+[ $new = 8 ] || fail "expected the 4 programs of --new's production, desktop and ES, found $new sources"
+count=$((count + new))
 head -1 es/program_00.frag | grep -qx '#version 300 es' || fail "es/program_00.frag does not begin with #version 300 es"
 
 [ $failures = 0 ] && echo "glslangValidator: all $count programs pass"
