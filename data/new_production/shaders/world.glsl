@@ -106,11 +106,12 @@ vec2 Trace(vec3 origin, vec3 direction)
 
 // How much of the sun reaches p, from 0 to 1. The walk towards the sun
 // notes how close it passes to any surface, relative to how far it has
-// gone: a near miss gives the shadow its soft edge.
+// gone: a near miss gives the shadow its soft edge. It starts a little
+// way out, or a curved surface would shade itself where the sun grazes it.
 float Sunlit(vec3 p, vec3 toSun)
 {
     float lit = 1.0;
-    float along = 0.03;
+    float along = 0.1;
     for (int i = 0; i < 28; ++i) {
         float gap = World(p + toSun * along).x;
         lit = min(lit, 10.0 * gap / along);
@@ -176,7 +177,7 @@ vec3 Shade(vec3 p, vec3 direction, float material, vec3 toSun)
     float open = Openness(p, n);
 
     // The sun, where nothing stands in its way.
-    float sunlit = Sunlit(p + n * 0.002, toSun);
+    float sunlit = Sunlit(p + n * 0.02, toSun);
     vec3 light = SunColour(toSun) * max(dot(n, toSun), 0.0) * sunlit;
     // The sky, from above: more on faces that look up.
     light += vec3(0.16, 0.22, 0.34) * (0.55 + 0.45 * n.y) * open;
