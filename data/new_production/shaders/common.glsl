@@ -1,13 +1,15 @@
-#version 420
+#version 410
 // The first file of every program in this production: production.toml lists
 // it first in each program's `files`, and the engine joins a program's files
 // in that order and compiles them as one fragment shader. It declares what
 // the engine sends to every pass and the colour the pass writes.
 //
-// For the browser the engine rewrites the #version line for GLSL ES 3.0 and
-// drops a uniform's "= value": so give no uniform a value here (drive it
-// from the timeline, or set it with a pass's `constants`), and write every
-// float with its point (1.0, not 1), as ES converts no int to a float.
+// Keep to GLSL that also reads as GLSL ES 3.0 (WebGL2), as the demo's
+// shaders do: the engine's rewrite for ES changes the #version line and
+// drops a uniform's "= value", nothing more. So give no uniform a value
+// here (drive it from the timeline, or set it with a pass's `constants`),
+// and write every float with its point (1.0, not 1): ES turns no int into
+// a float.
 
 uniform vec2 uResolution;  // the size in pixels of the target this pass draws into
 uniform float uSeconds;    // the time since the start
