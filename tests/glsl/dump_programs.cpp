@@ -4,7 +4,8 @@
 // the loading bar (loader.frag). Reference front ends and people read these;
 // the demo never does.
 // With --new, the programs of the production that `beatmarch --new` writes
-// instead (program_00.frag, ...), read from the binary's own copy of its files.
+// instead (program_00.frag, ...), read from the binary's own copy of its files;
+// with --production DIR, those of the production folder DIR (the examples).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,20 +67,31 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   bool es = false, made = false, usable = argc >= 2;
+  std::string productionDir;
   for (int a = 2; a < argc; ++a) {
     const std::string flag = argv[a];
+    if (flag == "--production" && a + 1 < argc) {
+      productionDir = argv[++a];
+      continue;
+    }
     es = es || flag == "--es";
     made = made || flag == "--new";
     usable = usable && (flag == "--es" || flag == "--new");
   }
-  if (!usable) {
-    std::fprintf(stderr, "usage: dump_programs FOLDER [--es] [--new]\n");
+  if (!usable || (made && !productionDir.empty())) {
+    std::fprintf(stderr, "usage: dump_programs FOLDER [--es] [--new | --production DIR]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  if (made) {
+  if (made || !productionDir.empty()) {
     Production production;
-    if (!ReadNewProduction(production)) return 1;
+    if (made && !ReadNewProduction(production)) return 1;
+    if (!productionDir.empty()) {
+      if (const std::string problem = ReadProductionFolder(productionDir, production); !problem.empty()) {
+        std::fprintf(stderr, "dump_programs: %s\n", problem.c_str());
+        return 1;
+      }
+    }
     bool written = true;
     for (int k = 0; k < ProgramCountOf(production); ++k) {
       written = WriteFile(folder + "/" + ProgramFileName(k), RecipeSource(production, k, es)) && written;

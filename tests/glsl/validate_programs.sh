@@ -3,10 +3,12 @@
 # glslangValidator, the Khronos reference front end, as a fragment shader:
 # Mesa accepts some GLSL that other drivers reject, and this catches it here.
 # So does every program as rewritten for OpenGL ES 3.0 / WebGL2.
-# The same for the programs of the production that --new writes.
-# Usage: validate_programs.sh DUMP_PROGRAMS_BINARY
+# The same for the programs of the production that --new writes, and for
+# those of every production folder in EXAMPLES_FOLDER.
+# Usage: validate_programs.sh DUMP_PROGRAMS_BINARY [EXAMPLES_FOLDER]
 set -u
 dump=$(realpath "$1")
+examples=$([ $# -ge 2 ] && realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -53,6 +55,25 @@ for file in new/*.frag new/es/*.frag; do
 done
 [ $new = 8 ] || fail "expected the 4 programs of --new's production, desktop and ES, found $new sources"
 count=$((count + new))
+# Each example's programs, desktop and ES alike: as many of each, and some.
+productions=()
+[ -z "$examples" ] || { shopt -s nullglob; productions=("$examples"/*/production.toml); shopt -u nullglob; }
+for production in "${productions[@]}"; do
+  dir=$(dirname "$production")
+  name=$(basename "$dir")
+  mkdir -p "examples/$name/es"
+  "$dump" "examples/$name" --production "$dir" || { fail "dump_programs --production $dir exited $?"; continue; }
+  "$dump" "examples/$name/es" --production "$dir" --es || { fail "dump_programs --production $dir --es exited $?"; continue; }
+  desktop=0 rewritten=0
+  for file in "examples/$name"/*.frag "examples/$name"/es/*.frag; do
+    [ -e "$file" ] || continue
+    case $file in */es/*) rewritten=$((rewritten + 1)) ;; *) desktop=$((desktop + 1)) ;; esac
+    said=$(validate "$file") || fail "${file%.frag}:"$'\n'"$said"
+  done
+  [ $desktop -gt 0 ] && [ $desktop = $rewritten ] ||
+    fail "examples/$name: $desktop desktop and $rewritten ES sources; expected as many of each, and some"
+  count=$((count + desktop + rewritten))
+done
 head -1 es/program_00.frag | grep -qx '#version 300 es' || fail "es/program_00.frag does not begin with #version 300 es"
 
 [ $failures = 0 ] && echo "glslangValidator: all $count programs pass"
