@@ -47,6 +47,9 @@ struct Engine {
   // of the level in use live in `render`; the others wait here.
   int level = 0;
   RenderLevel levels[ResolutionLevelCount];
+  // Loading stopped at a fault of the production's files (a program that
+  // does not compile, more than the driver takes), not of the machine.
+  bool productionRefused = false;
 };
 
 // Before drawing into target 0 in a window: the window itself when its

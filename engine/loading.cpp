@@ -38,7 +38,15 @@ int FinishNextProgram(Engine& engine, Loading& loading) {
       if (loading.finished[k] || (loading.parallel && !ProgramCompleted(programs[k]))) continue;
       loading.finished[k] = true;
       ++loading.programsFinished;
-      FinishProgram(programs[k], ProgramName(production, k).c_str());
+      // The demo goes on with a program that failed (its passes draw nothing
+      // useful); a production of files stops at the first error, traced to
+      // its file and line, before anything renders.
+      if (production.folder.empty()) {
+        FinishProgram(programs[k], ProgramName(production, k).c_str());
+      } else if (!ProgramLinked(programs[k]) && loading.problem.empty()) {
+        loading.problem = FirstTracedError(production, k, ProgramLog(programs[k]), production.folder + "/") +
+                          " (in " + ProgramName(production, k) + ")";
+      }
       return k;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -60,11 +68,15 @@ bool RunLoadStep(Engine& engine, Loading& loading, LoadStep& step) {
   if (loading.programsFinished < ProgramCountOf(*engine.render.production)) {
     step.kind = LoadStepKind::Program;
     step.program = FinishNextProgram(engine, loading);
-    return true;
+    step.problem = loading.problem;
+    engine.productionRefused = !step.problem.empty();
+    return step.problem.empty();
   }
   if (!loading.targetsMade) {
     step.kind = LoadStepKind::RenderTargets;
-    step.problem = CreateRenderTargets(engine.render);
+    step.problem = DriverLimitProblem(*engine.render.production);
+    engine.productionRefused = !step.problem.empty();
+    if (step.problem.empty()) step.problem = CreateRenderTargets(engine.render);
     loading.targetsMade = step.problem.empty();
     if (loading.targetsMade) PlanPassLists(engine.render, engine.render.production->stringPointers.data());
     return loading.targetsMade;

@@ -24,6 +24,7 @@ struct Loading {
   bool finished[128] = {};  // by program, once it is complete (MaxPrograms)
   bool targetsMade = false;
   bool precalcDrawn = false;
+  std::string problem;  // a program of a production of files failed: its first error
 };
 
 // Loading from its first step; `parallel` where the driver may compile in
@@ -33,7 +34,7 @@ Loading StartLoading(bool parallel);
 struct LoadStep {
   LoadStepKind kind;
   int program = -1;     // the program a Program step completed
-  std::string problem;  // the step failed: why (the render targets could not be made)
+  std::string problem;  // the step failed: why (the render targets could not be made, a program failed)
 };
 // Runs the next step into `step`. False once nothing is left to do, or
 // after a step failed (its problem is then in `step`), and loading stops.

@@ -1,5 +1,6 @@
 #include "engine/program_assembly.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,65 @@ GLuint CompileRecipe(const Production& production, int program) {
   const GLuint handle = StartRecipe(production, program, production.stringPointers.data());
   FinishProgram(handle, ProgramName(production, program).c_str());
   return handle;
+}
+
+namespace {
+
+// Where line `line` of the joined pieces (counted from 1, as the compiler
+// counts across all the strings of a shader) comes from: "<file>:<line>".
+// A piece that does not end its last line shares that line with the next
+// piece; the next piece gets it.
+std::string TraceLine(const Production& production, int program, const std::vector<RecipePiece>& pieces, int line,
+                      const std::string& folder) {
+  int start = 1;
+  size_t at = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    int lines = 0;
+    for (char c : pieces[i].text) lines += c == '\n';
+    if (i + 1 == pieces.size() || line < start + lines) {
+      at = i;
+      break;
+    }
+    start += lines;
+  }
+  const RecipePiece& piece = pieces[at];
+  const std::string where = piece.fragment < 0 ? "the defines of " + ProgramName(production, program)
+                                              : folder + production.fragmentFiles[size_t(piece.fragment)];
+  return where + ":" + std::to_string(line - start + piece.firstLine);
+}
+
+}  // namespace
+
+// Mesa writes "0:LINE(COLUMN): error: ...", LINE counted across the joined
+// strings; the column is left out, as it counts in the preprocessor's
+// output, whose spacing differs from the file's.
+std::string TraceLogLine(const Production& production, int program, const std::vector<RecipePiece>& pieces,
+                         const std::string& entry, const std::string& folder) {
+  int source = 0, line = 0, column = 0, consumed = 0;
+  if (std::sscanf(entry.c_str(), "%d:%d(%d): %n", &source, &line, &column, &consumed) == 3 && consumed > 0) {
+    return TraceLine(production, program, pieces, line, folder) + ": " + entry.substr(size_t(consumed));
+  }
+  return ProgramName(production, program) + ": " + entry;
+}
+
+std::string FirstTracedError(const Production& production, int program, const std::string& log,
+                             const std::string& folder) {
+  const std::vector<RecipePiece> pieces = RecipePieces(production, program, production.stringPointers.data());
+  size_t start = 0;
+  std::string first;
+  while (start < log.size()) {
+    const size_t end = std::min(log.find('\n', start), log.size());
+    const std::string entry = log.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    if (first.empty()) first = entry;
+    // The first error, not a warning before it.
+    if (entry.find("error") != std::string::npos) {
+      first = entry;
+      break;
+    }
+  }
+  return TraceLogLine(production, program, pieces, first, folder);
 }
 
 std::string ProgramName(const Production& production, int program) {

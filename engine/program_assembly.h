@@ -49,3 +49,13 @@ GLuint CompileRecipe(const Production& production, int program);
 void FinishProgram(GLuint program, const char* what);
 // "program 13 (GradeMain)", as messages name program `program`.
 std::string ProgramName(const Production& production, int program);
+
+// One line of the compiler's log with its place traced to the fragment file
+// and line it points at ("<folder><file>:<line>: error: ..."); a line
+// without a place (a link error) names the program instead. `folder` goes
+// before the production's fragment paths ("mine/", or "").
+std::string TraceLogLine(const Production& production, int program, const std::vector<RecipePiece>& pieces,
+                         const std::string& entry, const std::string& folder);
+// The first error of a program's log, traced so.
+std::string FirstTracedError(const Production& production, int program, const std::string& log,
+                             const std::string& folder);

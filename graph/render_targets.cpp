@@ -1,5 +1,6 @@
 #include "graph/render_targets.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graph/render_state.h"
@@ -100,6 +101,27 @@ std::string RenderSizeProblem(const Production& production, int screenWidth, int
         return "the size " + SizeText(size.width, size.height) + " is larger than this driver's largest " +
                limit.what + " (" + SizeText(limit.width, limit.height) + "); use a smaller --size";
       }
+    }
+  }
+  return "";
+}
+
+std::string DriverLimitProblem(const Production& production) {
+  GLint drawBuffers = 0, attachments = 0, units = 0;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+  glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  const int outputs = std::min(drawBuffers, attachments);
+  for (const ProductionTarget& target : production.targets) {
+    if (target.attachments > outputs) {
+      return "target \"" + target.name + "\" has " + std::to_string(target.attachments) + " images, more than the " +
+             std::to_string(outputs) + " this driver draws into at once";
+    }
+  }
+  for (const ProductionPass& pass : production.passes) {
+    if (pass.inputs.count > units) {
+      return "pass \"" + pass.name + "\" reads " + std::to_string(pass.inputs.count) + " images, more than the " +
+             std::to_string(units) + " this driver samples at once";
     }
   }
   return "";

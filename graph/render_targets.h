@@ -36,7 +36,11 @@ unsigned NonRepeatingInputUnits(const Production& production, int program);
 // Empty when every target fits the driver's texture, renderbuffer and
 // viewport limits at this screen size; otherwise the reason.
 std::string RenderSizeProblem(const Production& production, int screenWidth, int screenHeight);
-// Creates every target. Empty when all of them were created and are complete
+// Empty when the driver can draw every target's images at once and sample
+// every pass's inputs; otherwise which target or pass it cannot.
+std::string DriverLimitProblem(const Production& production);
+
+// Creates every target (once DriverLimitProblem finds none). Empty when all of them were created and are complete
 // (targets too small to hold a pixel are left empty, as they draw nothing);
 // otherwise the GL error or the incomplete framebuffer, with the size. With
 // `shareFixedFrom`, the render-once targets of a fixed size are not made

@@ -164,7 +164,7 @@ int RunDevMode(const Options& options) {
     }
   }
   Player player;
-  if (!OpenPlayer(options, player)) return 1;
+  if (!OpenPlayer(options, player)) return player.refused ? 2 : 1;
   Playback& playback = player.playback;
   playback.endsAfterLastBeat = false;
   Engine& engine = *playback.engine;

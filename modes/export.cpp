@@ -219,7 +219,7 @@ int RunExport(const Options& options) {
   if (const std::string problem = LoadHeadless(engine, options.width, options.height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
     if (sink.video) AbandonVideo(sink.encoded);
-    return Failed;
+    return engine.productionRefused ? Refused : Failed;
   }
 
   FrameQueue queue;

@@ -18,7 +18,7 @@ int RenderFrameToPng(const Options& options) {
   ProfileWhenAsked(engine.render, options);
   if (const std::string problem = LoadHeadless(engine, options.width, options.height); !problem.empty()) {
     std::fprintf(stderr, "beatmarch: %s\n", problem.c_str());
-    return 1;
+    return engine.productionRefused ? 2 : 1;
   }
   if (!RenderFrameAt(engine, options.beat)) {
     std::fprintf(stderr, "beatmarch: beat %g lies past the end of the timeline\n", double(float(options.beat)));

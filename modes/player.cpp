@@ -114,6 +114,7 @@ bool OpenPlayer(const Options& options, Player& player) {
   Loader loader = StartLoader(engine, true);
   while (LoadOneFrame(engine, loader)) {
   }
+  player.refused = engine.productionRefused;
   if (!loader.problem.empty()) return failed(window, loader.problem);
   player.sample = sample;
   player.playback.engine = &engine;
@@ -136,7 +137,7 @@ void ClosePlayer(const Player& player, const Options& options) {
 
 int RunPlayer(const Options& options) {
   Player player;
-  if (!OpenPlayer(options, player)) return 1;
+  if (!OpenPlayer(options, player)) return player.refused ? 2 : 1;
   Playback& playback = player.playback;
   static WindowWatch watch;
   watch.window = playback.engine->window;

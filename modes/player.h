@@ -23,6 +23,8 @@ struct Player {
   Playback playback;
   // The frames played, noted for the pace report when --profile asks.
   std::vector<PacedFrame> pace;
+  // OpenPlayer failed at a fault of the production's files (exit 2).
+  bool refused = false;
 };
 // Audio, the window and its context, and the loading screen with all it
 // covers. False, once the cause is on stderr and the music is let go, when

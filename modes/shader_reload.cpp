@@ -82,42 +82,6 @@ bool UsesChangedFragment(const Production& production, int program, const std::v
   return false;
 }
 
-// Where line `line` of the joined pieces (counted from 1, as the compiler
-// counts across all the strings of a shader) comes from: "<file>:<line>".
-// A piece that does not end its last line shares that line with the next
-// piece; the next piece gets it.
-std::string TraceLine(const ShaderFolder& folder, int program, const std::vector<RecipePiece>& pieces, int line) {
-  int start = 1;
-  size_t at = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    int lines = 0;
-    for (char c : pieces[i].text) lines += c == '\n';
-    if (i + 1 == pieces.size() || line < start + lines) {
-      at = i;
-      break;
-    }
-    start += lines;
-  }
-  const RecipePiece& piece = pieces[at];
-  const std::string where = piece.fragment < 0 ? "the settings of " + ProgramName(*folder.production, program)
-                                              : FragmentPath(folder, piece.fragment);
-  return where + ":" + std::to_string(line - start + piece.firstLine);
-}
-
-// One line of the compiler's log with its location traced to a fragment
-// file. Mesa writes "0:LINE(COLUMN): error: ...", LINE counted across the
-// joined strings; the column is left out, as it counts in the preprocessor's
-// output, whose spacing differs from the file's. Lines without a location (a
-// link error) name the program instead.
-std::string TraceLogLine(const ShaderFolder& folder, int program, const std::vector<RecipePiece>& pieces,
-                         const std::string& entry) {
-  int source = 0, line = 0, column = 0, consumed = 0;
-  if (std::sscanf(entry.c_str(), "%d:%d(%d): %n", &source, &line, &column, &consumed) == 3 && consumed > 0) {
-    return TraceLine(folder, program, pieces, line) + ": " + entry.substr(size_t(consumed));
-  }
-  return ProgramName(*folder.production, program) + ": " + entry;
-}
-
 void AddDistinct(std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& known : lines)
     if (known == line) return;
@@ -133,7 +97,8 @@ void AddTracedLog(std::vector<std::string>& report, const ShaderFolder& folder, 
   while (std::getline(entries, entry)) {
     // The driver's words may quote the file: made printable and cut short.
     if (entry.empty()) continue;
-    AddDistinct(report, ShownInput(TraceLogLine(folder, program, pieces, entry), 4 * ShownInputLength));
+    AddDistinct(report, ShownInput(TraceLogLine(*folder.production, program, pieces, entry, folder.dir + "/"),
+                                    4 * ShownInputLength));
   }
 }
 

@@ -48,6 +48,11 @@ refuse "a folder without production.toml" --production demo/shaders
 cp -r demo climbing && sed -i 's#"shaders/lib/CommonHeader.glsl"#"../demo/shaders/lib/CommonHeader.glsl"#' climbing/production.toml
 refuse "a shader file outside the folder" --production climbing
 grep -q 'climbs out of the production' refused.err || fail "the climbing path: $(cat refused.err)"
+cp -r demo broken && sed -i 's/outColor0 = vec4(colour, 1.0);/outColor0 = vec4(colour, 1.0) + nothing;/' \
+  broken/shaders/post/GradeMain.glsl
+refuse "a shader file that does not compile" --production broken
+grep -q "^beatmarch: broken/shaders/post/GradeMain.glsl:[0-9]*: error: .*nothing.* (in program 13 (GradeMain))$" \
+  refused.err || fail "the failed compile: $(cat refused.err)"
 "$bin" --production-out demo > /dev/null 2> refused.err
 [ $? = 2 ] && grep -q "holds files already" refused.err || fail "--production-out over a folder: $(cat refused.err)"
 exit $((failures > 0))
