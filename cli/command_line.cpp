@@ -8,6 +8,8 @@
 #include "data/production_folder.h"
 #include "data/timeline_file.h"
 #include "modes/option_values.h"
+#include "platform/file_system.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ Production& ProductionRead() {
 Production& ProductionEdited() {
   static Production production;
   return production;
+}
+
+// A production packaged with the program (tools/release --production) lies
+// beside it: its folder when a production.toml is there, "" otherwise. A
+// double click gives no command line to name it with; the installed
+// program's folder holds none.
+std::string PackagedProductionFolder() {
+  const std::string folder = ProgramFolder();
+  if (folder.empty() || KindOf(InFolder(folder, ProductionFileName)) == PathKind::Missing) return "";
+  return folder;
 }
 
 }  // namespace
@@ -103,7 +115,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* productionOption =
       app.add_option("--production", options.productionDir,
                      "Play (render, export, list, develop) the production in this folder instead of the built-in "
-                     "demo: its production.toml, timeline, shaders and music (see docs/production.md)");
+                     "demo: its production.toml, timeline, shaders and music (see docs/production.md); without "
+                     "it, a production.toml in the program's own folder plays");
   auto* productionOutOption =
       app.add_option("--production-out", options.productionOut,
                      "Write what would play (the demo, or --production's) as a production folder, new or empty, "
@@ -162,8 +175,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
 
   // A production or timeline that will not do stops the run before anything
-  // else: one line naming the file, line and column, and what in it.
-  if (productionOption->count()) {
+  // else: one line naming the file, line and column, and what in it. A
+  // production named on the command line wins over one packaged beside the
+  // program.
+  if (!productionOption->count() && !newOption->count()) options.productionDir = PackagedProductionFolder();
+  if (productionOption->count() || !options.productionDir.empty()) {
     Production& read = ProductionRead();
     if (const std::string problem = ReadProductionFolder(options.productionDir, read); !problem.empty()) {
       std::fprintf(stderr, "beatmarch: %s\n", Printable(problem).c_str());

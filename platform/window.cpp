@@ -222,6 +222,17 @@ void CloseWindow(Window* window) {
 
 uint32_t TickMilliseconds() { return SDL_GetTicks(); }
 
+std::string ProgramFolder() {
+  char* base = SDL_GetBasePath();
+  if (!base) return "";
+  std::string folder = base;
+  SDL_free(base);
+  // SDL ends it with the system's separator ("/usr/bin/", "C:\Games\").
+  const bool root = folder.size() == 1 || (folder.size() == 3 && folder[1] == ':');
+  if (!root && !folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder;
+}
+
 void ExitProcess(Window* window, int code) {
   // Unlike the process end on some systems, leaving without this would leave
   // the display in the demo's mode.

@@ -50,6 +50,9 @@ std::vector<KeyPress> TakeKeyPresses(Window* window);
 void SetWindowTitle(Window* window, const std::string& title);
 // Milliseconds since the platform started, wrapping at 2^32.
 uint32_t TickMilliseconds();
+// The folder the program's own file lies in, with no separator at its end
+// (but a root's); "" when the system cannot say. Needs no window.
+std::string ProgramFolder();
 // Closes the window and restores the display mode, for a start that fails
 // after the window is open.
 void CloseWindow(Window* window);
