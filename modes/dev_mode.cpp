@@ -8,6 +8,7 @@
 #include "modes/player.h"
 #include "modes/rebuild_guard.h"
 #include "modes/shader_reload.h"
+#include "modes/production_reload.h"
 #include "modes/timeline_reload.h"
 #include "platform/audio.h"
 #include "platform/window.h"
@@ -77,7 +78,8 @@ struct DevSession {
   ShaderFolder* folder = nullptr;
   bool rebuilds = false;  // --shaders: the folder is watched
   FrameWatch* watch = nullptr;
-  TimelineWatch* timeline = nullptr;  // null without --timeline
+  TimelineWatch* timeline = nullptr;  // null without --timeline, or with --production
+  ProductionWatch* production = nullptr;  // null without --production
   Studio* studio = nullptr;
   FrameRate rate;
   double framesPerSecond = 0;
@@ -95,6 +97,10 @@ Turn TakeInput(void* data, Playback& playback) {
   if (dev.timeline) {
     ReloadChangedTimeline(*dev.timeline, playback);
     NoteTimeline(dev.studio, dev.timeline->problem);
+  }
+  if (dev.production) {
+    ReloadChangedProduction(*dev.production, playback);
+    NoteTimeline(dev.studio, dev.production->problem);
   }
   return Turn::Go;
 }
@@ -156,6 +162,11 @@ std::string DevTitle(const Transport& transport, double beat, double framesPerSe
 
 int RunDevMode(const Options& options) {
   static ShaderFolder folder;
+  if (!options.shaders.empty() && !options.productionDir.empty()) {
+    std::fprintf(stderr, "beatmarch: --shaders: with --production, development mode watches the production's own "
+                         "shader files; leave --shaders out\n");
+    return 2;
+  }
   const bool rebuilds = !options.shaders.empty();
   if (rebuilds) {
     if (const std::string problem = OpenShaderFolder(options.shaders, *options.production, folder); !problem.empty()) {
@@ -175,7 +186,11 @@ int RunDevMode(const Options& options) {
   dev.folder = &folder;
   dev.rebuilds = rebuilds;
   dev.watch = &watch;
-  if (!options.timelineFile.empty()) {
+  static ProductionWatch production;
+  if (!options.productionDir.empty()) {
+    WatchProduction(production, *options.production, options.timelineFile);
+    dev.production = &production;
+  } else if (!options.timelineFile.empty()) {
     WatchTimeline(timeline, options.timelineFile);
     dev.timeline = &timeline;
   }
