@@ -172,8 +172,31 @@ const char* PassListName(const Production& production, int32_t start) {
   return nullptr;
 }
 
+namespace {
+
+// With one list: from the first pass that reads an image drawn earlier in
+// the frame (the picture the passes before it made) to the end.
+bool InTheOneListsPost(const Production& production, int pass) {
+  const ListEntries entries = EntriesOf(production, production.lists[0].start);
+  std::vector<int32_t> drawn;  // targets drawn so far in the frame
+  bool post = false;
+  for (int32_t e = entries.first; e < entries.end; ++e) {
+    const ProductionPass& row = production.passes[size_t(PassOfEntry(production, e))];
+    for (int32_t i = 0; i < row.inputs.count && !post; ++i) {
+      const int32_t target = TargetOfTexture(production, row.inputs.textures[i]);
+      post = std::find(drawn.begin(), drawn.end(), target) != drawn.end() && !production.targets[size_t(target)].once;
+    }
+    if (post && PassOfEntry(production, e) == pass) return true;
+    drawn.push_back(row.target);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsPostPass(const Production& production, int pass) {
   if (production.lists.empty()) return false;
+  if (production.lists.size() == 1) return InTheOneListsPost(production, pass);
   // Walk the lists' ends back together while they hold the same pass.
   const ListEntries first = EntriesOf(production, production.lists[0].start);
   for (int32_t back = 1; back <= first.end - first.first; ++back) {

@@ -176,7 +176,9 @@ int32_t PassListNamed(const Production& production, std::string_view name);
 const char* PassListName(const Production& production, int32_t start);
 
 // Post-processing: the passes that every pass list ends with alike (from
-// the edge antialiasing to the grading, in the demo).
+// the edge antialiasing to the grading, in the demo); in a production of one
+// list, its passes from the first that reads an image drawn earlier in the
+// frame.
 bool IsPostPass(const Production& production, int pass);
 // The string index of `name` among the production's uniform names (any
 // string that is not a fragment); -1 when it has none.

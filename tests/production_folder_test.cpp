@@ -109,6 +109,13 @@ TEST(ProductionFolder, ASmallProductionReadsIntoItsGraph) {
   EXPECT_STREQ(p.timeline.names[TrackUniform(SceneTrack(p.timeline, 0, 0))], "uFlash");
   EXPECT_FALSE(IsPostPass(p, 1)) << "only the passes every list ends with";
   EXPECT_TRUE(IsPostPass(p, 2));
+  // With one list, the passes from the first that reads the frame's picture.
+  Production one;
+  const std::string single = std::string(SmallProduction).substr(0, std::string(SmallProduction).find("[[list]]\nname = \"plain\""));
+  ASSERT_EQ(Read(single, one, {{"shaders/world.glsl", Shader}, {"timeline.toml", "[[scene]]\nlength = 4\npass_list = \"main\"\n"}}), "");
+  EXPECT_FALSE(IsPostPass(one, 0));
+  EXPECT_TRUE(IsPostPass(one, 1));
+  EXPECT_TRUE(IsPostPass(one, 2));
 }
 
 TEST(ProductionFolder, EachFaultIsRefusedWithItsLine) {
