@@ -102,15 +102,12 @@ extern const Pass Passes[PassCount];
 extern const PassInputs PassInputLists[PassCount];
 extern const PassConstants PassConstantLists[PassCount];
 
-// Index into the textures of attachment `attachment` of target `target`.
-int TextureIndex(int target, int attachment);
-// The target that texture `texture` is an attachment of; 0 for none.
-int TargetOfTexture(int texture);
-
+// (Which texture is which attachment: TextureIndex in data/production.h.)
 // Each list is its pass count followed by its pass numbers. A scene's
 // pass-list start indexes from PassListOrigin, and the count sits one element
-// before the start. Only the accessors below decode it (the export's digest
-// hashes it whole, as words).
+// before the start. Only the production's accessors (EntriesOf in
+// data/production.h) decode it (the export's digest hashes it whole, as
+// words).
 constexpr int PassListStorageSize = 3 * 48;
 constexpr int PassListOrigin = 1;
 extern const int32_t PassListStorage[PassListStorageSize];
@@ -123,22 +120,12 @@ struct PassList {
   int32_t start;
 };
 constexpr PassList PassLists[] = {{"A", PassListA}, {"B", PassListB}, {"C", PassListC}};
-// The start of the list named `name`; -1 when no list has that name.
-int32_t PassListNamed(std::string_view name);
-// The name of the list that starts at `start`; null when none starts there.
-const char* PassListName(int32_t start);
-
-// A pass list's entries: the indices of PassListStorage from `first` up to
-// `end`, each holding a pass (PassOfEntry). The plan and the studio know an
-// entry by its index. Nothing but these reads PassListStorage.
+// A pass list's entries: the indices of its storage from `first` up to
+// `end`, each holding a pass (PassOfEntry in data/production.h).
 struct ListEntries {
   int32_t first;
   int32_t end;
 };
-ListEntries EntriesOf(int32_t list);
-int PassOfEntry(int32_t entry);
-// Whether a pass of the list draws with `program`.
-bool ListDrawsWith(int32_t list, int program);
 
 // Inputs that may be read through a sampler clamped to the edge in place
 // of the target's GL_CLAMP: while the uniform `bound` of the pass's program

@@ -122,7 +122,7 @@ TEST(PassExecutor, PrecalcDrawsEveryOffscreenPassAndNormalFramesSkipTheRenderOnc
   ClearScreen(e, 0.25f);
   ASSERT_TRUE(RenderFrame(f.engine, 0, 0, true));
   for (int t = 1; t < TargetCount; ++t) {
-    EXPECT_NE(TexturePixel(e, TextureIndex(t, 0))[0], -1.0f) << "precalc must draw target " << t;
+    EXPECT_NE(TexturePixel(e, TextureIndex(BuiltInProduction(),t, 0))[0], -1.0f) << "precalc must draw target " << t;
   }
   EXPECT_EQ(ScreenRed(e), 64) << "precalc must not draw the screen";
 
@@ -130,7 +130,7 @@ TEST(PassExecutor, PrecalcDrawsEveryOffscreenPassAndNormalFramesSkipTheRenderOnc
   ASSERT_TRUE(RenderFrame(f.engine, 1, 2.5f, false));
   for (int t = 1; t < TargetCount; ++t) {
     const bool renderOnce = RenderTargets[t].isStatic != 0;
-    EXPECT_EQ(TexturePixel(e, TextureIndex(t, 0))[0] == -1.0f, renderOnce) << "normal frame, target " << t;
+    EXPECT_EQ(TexturePixel(e, TextureIndex(BuiltInProduction(),t, 0))[0] == -1.0f, renderOnce) << "normal frame, target " << t;
   }
   EXPECT_EQ(ScreenRed(e), 255) << "a normal frame ends on the screen";
 }
@@ -258,7 +258,7 @@ void main() { a = vec4(10.0); b = vec4(11.0); c = vec4(12.0); }
   e.Programs[WorldCGBuffer] = CompileFragmentProgram(1, source, "three outputs");
   FillEveryTexture(e, -7);
   ASSERT_TRUE(RenderFrame(e, 1, 2, false));
-  EXPECT_EQ(TexturePixel(e, TextureIndex(GBufferTarget, 1)), (Pixel{11, 11, 11, 11}));
-  EXPECT_EQ(TexturePixel(e, TextureIndex(GBufferTarget, 2)), (Pixel{12, 12, 12, 12}));
-  EXPECT_NE(TexturePixel(e, TextureIndex(GBufferTarget, 0))[0], 10) << "a later one-output pass wrote attachment 0";
+  EXPECT_EQ(TexturePixel(e, TextureIndex(BuiltInProduction(),GBufferTarget, 1)), (Pixel{11, 11, 11, 11}));
+  EXPECT_EQ(TexturePixel(e, TextureIndex(BuiltInProduction(),GBufferTarget, 2)), (Pixel{12, 12, 12, 12}));
+  EXPECT_NE(TexturePixel(e, TextureIndex(BuiltInProduction(),GBufferTarget, 0))[0], 10) << "a later one-output pass wrote attachment 0";
 }

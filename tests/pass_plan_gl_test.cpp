@@ -30,7 +30,7 @@ namespace {
 
 constexpr int Width = 128, Height = 72;
 
-int GBufferProgramOf(int32_t list) { return Passes[PassOfEntry(FindReflectionChain(BuiltInProduction(), list).gbuffer)].program; }
+int GBufferProgramOf(int32_t list) { return Passes[PassOfEntry(BuiltInProduction(),FindReflectionChain(BuiltInProduction(), list).gbuffer)].program; }
 
 // World B's second material, which draws dark and smooth today.
 const char WorldBMaterial[] = "Material(vec3(0.0), vec3(0.0), 1.0, 0.1, 0.0, 0.0, 0.0)";
@@ -65,11 +65,11 @@ TEST(PassPlan, EachListsReflectionChainIsItsTracerTheFourBlursAndTheComposite) {
   for (const auto& expected : lists) {
     const ReflectionChain chain = FindReflectionChain(BuiltInProduction(), expected.list);
     ASSERT_GE(chain.gbuffer, 0) << "list " << expected.list;
-    EXPECT_EQ(PassOfEntry(chain.gbuffer), expected.gbuffer);
-    EXPECT_EQ(PassOfEntry(chain.tracer), expected.tracer);
+    EXPECT_EQ(PassOfEntry(BuiltInProduction(),chain.gbuffer), expected.gbuffer);
+    EXPECT_EQ(PassOfEntry(BuiltInProduction(),chain.tracer), expected.tracer);
     EXPECT_EQ(chain.last - chain.tracer, 4) << "four blurs";
-    EXPECT_EQ(PassOfEntry(chain.last), 7);
-    EXPECT_EQ(PassOfEntry(chain.composite), expected.composite);
+    EXPECT_EQ(PassOfEntry(BuiltInProduction(),chain.last), 7);
+    EXPECT_EQ(PassOfEntry(BuiltInProduction(),chain.composite), expected.composite);
     EXPECT_EQ(chain.compositeUnit, 1);
     EXPECT_TRUE(PlanDependsOn(BuiltInProduction(), Passes[expected.gbuffer].program));
   }
@@ -128,7 +128,7 @@ TEST(PassPlan, TheChainsBlursAreMeasuredByDrawingThem) {
                 "uBlurSize * s * (1.0 + uBeats)"),
        0, false},
   };
-  const int blurProgram = Passes[PassOfEntry(a.tracer + 1)].program;
+  const int blurProgram = Passes[PassOfEntry(BuiltInProduction(),a.tracer + 1)].program;
   const GLuint written = state.Programs[blurProgram];
   for (const auto& c : cases) {
     const std::string source = c.source;
@@ -157,7 +157,7 @@ TEST(PassPlan, WorldBLeavesItsChainOutAndWorldAScissorsItToTheBlockItsCompositeR
   // texel more each for the rounding of their taps' places.
   const int margin = 1 + 7 + 7 + 10 + 10;
   for (const PassList& list : PassLists) {
-    const ListEntries entries = EntriesOf(list.start);
+    const ListEntries entries = EntriesOf(BuiltInProduction(),list.start);
     for (int32_t e = entries.first; e < entries.end; ++e) {
       EXPECT_EQ(state.plan[e].leftOut, e >= b.tracer && e <= b.last) << "entry " << e;
       EXPECT_EQ(state.plan[e].zeroInputUnit, e == b.composite ? 1 : -1) << "entry " << e;

@@ -30,7 +30,7 @@ std::map<std::string, std::vector<float>> Uniforms(const RenderState& state, dou
   std::map<std::string, std::vector<float>> values;
   const int32_t list = state.timeline->scenePassLists[FindScene(*state.timeline, float(beat)).scene];
   for (int k = 0; k < ProgramCount; ++k) {
-    if (!ListDrawsWith(list, k)) continue;
+    if (!ListDrawsWith(BuiltInProduction(),list, k)) continue;
     const GLuint program = state.Programs[k];
     ForEachUniform(program, [&](const std::string& name, GLint location, GLenum type) {
       float floats[16] = {};

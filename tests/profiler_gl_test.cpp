@@ -25,9 +25,9 @@ constexpr int Width = 64, Height = 36;  // the 1/64 targets hold no pixel and dr
 // The passes of `scene`'s list that a frame draws.
 std::vector<int> DrawnPasses(const Timeline& timeline, int scene, bool precalc) {
   std::vector<int> passes;
-  const ListEntries entries = EntriesOf(timeline.scenePassLists[scene]);
+  const ListEntries entries = EntriesOf(BuiltInProduction(),timeline.scenePassLists[scene]);
   for (int32_t e = entries.first; e < entries.end; ++e) {
-    const int pass = PassOfEntry(e);
+    const int pass = PassOfEntry(BuiltInProduction(),e);
     const int target = Passes[pass].target;
     const TargetExtent size = TargetSize(BuiltInProduction(), target, Width, Height);
     const bool drawn = (precalc ? target != 0 : !RenderTargets[target].isStatic) && size.width > 0 && size.height > 0;

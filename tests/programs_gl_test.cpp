@@ -138,7 +138,7 @@ TEST(Programs, OnlyPerFrameImagesAreReadThroughTheClampedLookup) {
     for (int i = 0; i < inputs.count; ++i) {
       bool isStatic = false;
       for (int t = 1; t < TargetCount; ++t) {
-        const int first = TextureIndex(t, 0);
+        const int first = TextureIndex(BuiltInProduction(),t, 0);
         if (inputs.textures[i] >= first && inputs.textures[i] < first + RenderTargets[t].attachments)
           isStatic = RenderTargets[t].isStatic != 0;
       }

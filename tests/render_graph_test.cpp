@@ -12,8 +12,8 @@ namespace {
 
 std::vector<int> PassesOf(int32_t start) {
   std::vector<int> passes;
-  const ListEntries entries = EntriesOf(start);
-  for (int32_t e = entries.first; e < entries.end; ++e) passes.push_back(PassOfEntry(e));
+  const ListEntries entries = EntriesOf(BuiltInProduction(),start);
+  for (int32_t e = entries.first; e < entries.end; ++e) passes.push_back(PassOfEntry(BuiltInProduction(),e));
   return passes;
 }
 
@@ -44,8 +44,8 @@ TEST(RenderTargets, TexturesFollowTheAttachmentCounts) {
                {4, 0, GBufferColourTexture}, {4, 2, ReflectionTintTexture}, {5, 0, ReflectionsTexture},
                {11, 0, Bloom8PartnerTexture}, {17, 0, Bloom64PartnerTexture}, {18, 0, SpotListsTexture}};
   for (const Case& c : cases) {
-    EXPECT_EQ(TextureIndex(c.target, c.attachment), c.texture) << "target " << c.target;
-    EXPECT_EQ(TargetOfTexture(c.texture), c.target) << "texture " << c.texture;
+    EXPECT_EQ(TextureIndex(BuiltInProduction(),c.target, c.attachment), c.texture) << "target " << c.target;
+    EXPECT_EQ(TargetOfTexture(BuiltInProduction(),c.texture), c.target) << "texture " << c.texture;
   }
   int attachments = 0;
   for (int t = 1; t < TargetCount; ++t) attachments += RenderTargets[t].attachments;
@@ -57,7 +57,7 @@ TEST(RenderTargets, TexturesFollowTheAttachmentCounts) {
 TEST(RenderGraph, TheNamedListsTileTheirStorageInOrder) {
   int32_t next = 0;
   for (const PassList& list : PassLists) {
-    const ListEntries entries = EntriesOf(list.start);
+    const ListEntries entries = EntriesOf(BuiltInProduction(),list.start);
     EXPECT_EQ(entries.first, next + 1) << "list " << list.name << " after one count word";
     EXPECT_GT(entries.end, entries.first) << "list " << list.name;
     next = entries.end;
@@ -72,12 +72,12 @@ TEST(RenderGraph, ListsAreFoundByNameAndByStart) {
   } cases[] = {{"A", PassListA}, {"B", PassListB}, {"C", PassListC},
                {"a", -1},        {"D", -1},        {"", -1},         {"A ", -1}, {"48", -1}};
   for (const auto& c : cases) {
-    EXPECT_EQ(PassListNamed(c.name), c.start) << "\"" << c.name << "\"";
+    EXPECT_EQ(PassListNamed(BuiltInProduction(),c.name), c.start) << "\"" << c.name << "\"";
     if (c.start >= 0) {
-      EXPECT_STREQ(PassListName(c.start), c.name);
+      EXPECT_STREQ(PassListName(BuiltInProduction(),c.start), c.name);
     }
   }
-  for (int32_t start : {-1, 1, 47, 49, 144}) EXPECT_EQ(PassListName(start), nullptr) << "start " << start;
+  for (int32_t start : {-1, 1, 47, 49, 144}) EXPECT_EQ(PassListName(BuiltInProduction(),start), nullptr) << "start " << start;
 }
 
 TEST(RenderGraph, EveryPassReadsOnlyWhatIsAlreadyWritten) {
@@ -89,7 +89,7 @@ TEST(RenderGraph, EveryPassReadsOnlyWhatIsAlreadyWritten) {
       const PassInputs& inputs = PassInputLists[pass];
       std::set<int> own;
       if (target != 0) {
-        for (int a = 0; a < RenderTargets[target].attachments; ++a) own.insert(TextureIndex(target, a));
+        for (int a = 0; a < RenderTargets[target].attachments; ++a) own.insert(TextureIndex(BuiltInProduction(),target, a));
       }
       for (int i = 0; i < inputs.count; ++i) {
         const int texture = inputs.textures[i];
@@ -121,7 +121,7 @@ TEST(RenderGraph, ConstantsNameBlurAndLensDirtUniformsAndPoolValues) {
       const PassInputs& inputs = PassInputLists[pass];
       ASSERT_EQ(inputs.count, buildsSpotLists ? 0 : 1) << "pass " << pass;
       if (!buildsSpotLists) {
-        EXPECT_EQ(inputs.textures[0], TextureIndex(18, 0)) << "the image reads the spot lists";
+        EXPECT_EQ(inputs.textures[0], TextureIndex(BuiltInProduction(),18, 0)) << "the image reads the spot lists";
       }
       continue;
     }

@@ -183,11 +183,11 @@ TEST(ScenePassTable, ListsTheScenesPassesInOrderWithNamesAndTheSkipRule) {
     EXPECT_EQ(world, list == PassListA ? "A" : list == PassListB ? "B" : "C") << "scene " << scene;
 
     const std::vector<PassRow> table = ScenePassTable(BuiltInProduction(), timeline, scene, 64, 36);
-    const ListEntries entries = EntriesOf(list);
+    const ListEntries entries = EntriesOf(BuiltInProduction(),list);
     ASSERT_EQ(int(table.size()), entries.end - entries.first) << "scene " << scene;
     for (size_t n = 0; n < table.size(); ++n) {
       const PassRow& row = table[n];
-      ASSERT_EQ(row.pass, PassOfEntry(entries.first + int32_t(n))) << "scene " << scene << " row " << n;
+      ASSERT_EQ(row.pass, PassOfEntry(BuiltInProduction(),entries.first + int32_t(n))) << "scene " << scene << " row " << n;
       EXPECT_EQ(row.program, Passes[row.pass].program);
       EXPECT_EQ(row.programName, BuiltInProduction().programs[size_t(row.program)].name);
       EXPECT_EQ(row.target, Passes[row.pass].target);
@@ -260,7 +260,7 @@ TEST(TextureList, EveryTextureOnceWithItsTargetsSize) {
     for (int i = 0; i < TextureCount; ++i) {
       const TextureRow& row = list[i];
       EXPECT_EQ(row.texture, i);
-      EXPECT_EQ(TextureIndex(row.target, row.attachment), i);
+      EXPECT_EQ(TextureIndex(BuiltInProduction(),row.target, row.attachment), i);
       const TargetExtent extent = TargetSize(BuiltInProduction(), row.target, size.width, size.height);
       const bool empty = extent.width == 0 || extent.height == 0;
       EXPECT_EQ(row.width, empty ? 0 : extent.width) << "texture " << i;

@@ -46,7 +46,7 @@ float LocalValue(int32_t scene, float local, const char* name, int c) {
 float HeldValue(const char* name, int c, int32_t program, int32_t m, float local, float initial,
                 float lastFrame = 1.0f / 64) {
   for (int32_t k = m; k >= 0; --k) {
-    if (TrackIndex(k, name) < 0 || !ListDrawsWith(T.scenePassLists[k], program)) continue;
+    if (TrackIndex(k, name) < 0 || !ListDrawsWith(BuiltInProduction(),T.scenePassLists[k], program)) continue;
     return LocalValue(k, k == m ? local : SceneEnd(T, k) - SceneStart(T, k) - lastFrame, name, c);
   }
   return initial;
