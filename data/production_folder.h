@@ -41,6 +41,13 @@ struct FolderFile {
 std::string ReadProductionText(const std::string& text, const std::vector<FolderFile>& files,
                                const std::string& dirName, Production& production);
 
+// The files that production.toml's `text` names, as paths in its folder:
+// the timeline, then each shader file once, in the order named. Paths that
+// may not be used are left out (the reader refuses them, with their place),
+// and text that does not parse names none. For a reader that must fetch the
+// files before ReadProductionFolder can read them (the browser's page).
+std::vector<std::string> FilesNamedBy(const std::string& text);
+
 // Replaces the text of every shader file of `production` with the file of
 // the same path in `dir` (the repository's shaders/ folder for the demo),
 // and names the uniforms the new texts declare. Empty when every file was

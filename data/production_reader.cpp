@@ -603,26 +603,34 @@ std::string ReadProductionText(const std::string& text, const std::vector<Folder
 
 namespace {
 
-// The files production.toml names, read from the folder: each shader file
-// once, and the timeline.
-std::string ReadNamedFiles(const std::string& dir, const toml::table& root, std::vector<FolderFile>& files) {
-  std::vector<std::string> paths;
+// The paths of FilesNamedBy, from the parsed file.
+std::vector<std::string> NamedPaths(const toml::table& root) {
+  std::vector<std::string> named;
   std::string timeline = DefaultTimelineFile;
   if (const toml::node* node = root.get("timeline"); node && node->is_string()) timeline = node->as_string()->get();
-  paths.push_back(timeline);
+  named.push_back(timeline);
   if (const toml::array* programs = root.get("program") ? root.get("program")->as_array() : nullptr) {
     for (const toml::node& program : *programs) {
       const toml::table* table = program.as_table();
       const toml::array* list = table && table->get("files") ? table->get("files")->as_array() : nullptr;
       for (size_t f = 0; list && f < list->size(); ++f) {
-        if (const auto* path = list->get(f)->as_string()) paths.push_back(path->get());
+        if (const auto* path = list->get(f)->as_string()) named.push_back(path->get());
       }
     }
   }
-  for (const std::string& path : paths) {
+  std::vector<std::string> paths;
+  for (const std::string& path : named) {
     // Paths that may not be used are refused, with their place, by the reader.
     if (!ProductionPathProblem(path).empty()) continue;
-    if (std::any_of(files.begin(), files.end(), [&](const FolderFile& f) { return f.path == path; })) continue;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  return paths;
+}
+
+// The files production.toml names, read from the folder: each shader file
+// once, and the timeline.
+std::string ReadNamedFiles(const std::string& dir, const toml::table& root, std::vector<FolderFile>& files) {
+  for (const std::string& path : NamedPaths(root)) {
     FolderFile file{path, ""};
     const std::string full = dir + "/" + path;
     const FileReadResult read = ReadRegularFile(full, ProductionFileByteLimit, file.text);
@@ -639,6 +647,12 @@ std::string ReadNamedFiles(const std::string& dir, const toml::table& root, std:
 }
 
 }  // namespace
+
+std::vector<std::string> FilesNamedBy(const std::string& text) {
+  toml::table root;
+  if (!ParseTomlText(text, ProductionFileName, root).empty()) return {};
+  return NamedPaths(root);
+}
 
 std::string ReadProductionFolder(const std::string& dir, Production& production) {
   std::string trimmed = dir;

@@ -1,4 +1,3 @@
-#include <charconv>
 
 #include "data/production_folder.h"
 #include "data/timeline_file.h"
@@ -7,10 +6,7 @@
 namespace {
 
 // The shortest text that reads back to the same float.
-std::string FloatText(float value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+std::string FloatText(float value) { return ShortestText(value); }
 
 // A key as TOML takes it bare, or in quotes.
 std::string KeyText(const std::string& key) {

@@ -1,6 +1,5 @@
 #include "data/timeline_file.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "data/printable.h"
 #include "data/production.h"
 #include "data/toml_reading.h"
+#include "data/toml_writing.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -61,10 +61,7 @@ bool FloatOf(const toml::node& node, float& value) {
   return true;
 }
 
-std::string DoubleText(double value) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+std::string DoubleText(double value) { return ShortestText(value); }
 
 // A number of the file as it reads there.
 std::string NumberText(const toml::node& node) {

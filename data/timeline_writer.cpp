@@ -9,10 +9,7 @@
 
 namespace {
 
-std::string DoubleText(double value) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+std::string DoubleText(double value) { return ShortestText(value); }
 
 bool IsPositiveZero(float value) {
   uint32_t bits;
@@ -32,9 +29,7 @@ float ReadBack(const std::string& text) {
     std::from_chars(text.data(), text.data() + text.size(), integer);
     return float(integer);
   }
-  double real = 0;
-  std::from_chars(text.data(), text.data() + text.size(), real);
-  return float(real);
+  return float(DoubleOf(text));
 }
 
 // The shortest text that reads back to the same float. A number in a TOML
@@ -42,12 +37,11 @@ float ReadBack(const std::string& text) {
 // lands on a neighbour (7.038531e-26 does), the double's own shortest form
 // is exact. -0 needs a point to stay a float.
 std::string FloatText(float value) {
-  char text[64];
-  std::string shortest(text, std::to_chars(text, text + sizeof text, value).ptr);
+  const std::string shortest = ShortestText(value);
   if (!std::isfinite(value)) return shortest;
   if (value == 0 && std::signbit(value)) return "-0.0";
   if (SameBits(ReadBack(shortest), value)) return shortest;
-  return std::string(text, std::to_chars(text, text + sizeof text, double(value)).ptr);
+  return ShortestText(double(value));
 }
 
 // Key k of a curve; the last key's tangents and a step key's m1 are never

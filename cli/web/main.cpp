@@ -6,6 +6,12 @@
 //   ?frame=BEAT  renders that beat as --frame does, shows it at its exact
 //                size at the page's top left, and titles the page
 //                "frame BEAT done" once that frame is on screen.
+//   ?production=FOLDER  plays the production folder FOLDER, a folder inside
+//                the page's; without it, a production.toml beside the page
+//                plays, and the built-in demo when the server has none.
+// A production's files are fetched from the server into the module's file
+// system and read there as the desktop reads a folder; its music streams
+// from the server as the demo's does.
 // The browser calls back once per display frame; each call does one step
 // of loading or draws one frame, so the page stays responsive throughout.
 // It loads with the engine's steps and plays on the engine's playback
@@ -16,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "data/printable.h"
 #include "data/production.h"
+#include "data/production_folder.h"
 #include "engine/engine.h"
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
@@ -26,6 +34,7 @@
 #include "modes/option_values.h"
 #include "modes/options.h"
 #include "platform/audio.h"
+#include "platform/regular_file.h"
 #include "platform/web/page.h"
 #include "platform/window.h"
 
@@ -44,7 +53,7 @@ struct PageOptions {
 // knows counts once, as an option does on the command line: of two, neither
 // would be plainly the one meant.
 std::string ReadParameters(PageOptions& page) {
-  constexpr const char* Known[] = {"size", "start", "speed", "frame-rate", "frame"};
+  constexpr const char* Known[] = {"size", "start", "speed", "frame-rate", "frame", "production"};
   Options& options = page.options;
   const double end = TimelineEnd(*options.timeline);
   std::vector<std::string> seen;
@@ -69,13 +78,35 @@ std::string ReadParameters(PageOptions& page) {
   return "";
 }
 
-enum class Phase { Loading, Ready, Playing, Ended, Stopped };
+// ?production=: its folder, checked before anything is fetched; "" and
+// `named` false when the address names none.
+std::string ReadProductionParameter(std::string& folder, bool& named) {
+  for (const auto& [name, value] : PageParameters()) {
+    if (name != "production") continue;
+    if (named) return "production: given more than once; give it once";
+    named = true;
+    if (!ProductionPathProblem(value).empty()) {
+      return "production: \"" + ShownInput(value) +
+             "\" is not a folder inside the page's folder (give it relative to the page, with /)";
+    }
+    folder = value;
+  }
+  return "";
+}
+
+enum class Phase { Fetching, Loading, Ready, Playing, Ended, Stopped };
 
 struct WebDemo {
   PageOptions page;
+  // The production served with the page, once its files are fetched.
+  std::string folder;  // in the page's folder; "" for the page's own
+  bool named = false;  // by ?production=
+  int filesFetching = 0;
+  std::string fetchProblem;  // the first file the server would not give
+  Production production;
   Engine engine;
   Sample* sample = nullptr;
-  Phase phase = Phase::Loading;
+  Phase phase = Phase::Fetching;
   Loader loader;
   Playback playback;
   double clickMs = 0;
@@ -199,6 +230,7 @@ void OnFrame(void* data) {
   switch (demo.phase) {
     case Phase::Loading: LoadOneStep(demo); break;
     case Phase::Playing: PlayOneFrame(demo); break;
+    case Phase::Fetching:
     case Phase::Ready:
     case Phase::Ended:
     case Phase::Stopped: break;
@@ -210,13 +242,12 @@ void OnPageClick(void* data) {
   if (demo.phase == Phase::Ready || demo.phase == Phase::Ended) Start(demo);
 }
 
-}  // namespace
-
-int main() {
-  static WebDemo demo;
+// The page's options read against what plays, the window open and the
+// loading started: once the production is in hand.
+void Begin(WebDemo& demo) {
   if (const std::string problem = ReadParameters(demo.page); !problem.empty()) {
     Fail(demo, problem);
-    return 0;
+    return;
   }
   const Options& options = demo.page.options;
   const bool still = options.mode == RunMode::Frame;
@@ -226,15 +257,17 @@ int main() {
   Window* window = OpenWindow({options.width, options.height, !still}, error);
   if (!window) {
     Fail(demo, error);
-    return 0;
+    return;
   }
   Engine& engine = demo.engine;
   engine.window = window;
   engine.render.ScreenWidth = options.width;
   engine.render.ScreenHeight = options.height;
+  engine.render.production = options.production;
+  engine.render.timeline = options.timeline;
   if (const std::string problem = RenderSizeProblem(*options.production, options.width, options.height); !problem.empty()) {
     Fail(demo, problem);
-    return 0;
+    return;
   }
   engine.render.UnusedUnitTexture = CreateStandInTexture();
   if (!still) {
@@ -247,7 +280,87 @@ int main() {
 
   glViewport(0, 0, options.width, options.height);
   demo.loader = StartLoader(engine, true);
+  demo.phase = Phase::Loading;
   OnClick(OnPageClick, &demo);
   RunEveryFrame(OnFrame, &demo);
+}
+
+std::string FetchFailure(const std::string& path, int status) {
+  return Printable(path) + ": could not be fetched from the page's server (" +
+         (status == 0 ? std::string("no answer") : "HTTP " + std::to_string(status)) + ")";
+}
+
+// A path of the production's folder in the page's folder.
+std::string InProductionFolder(const WebDemo& demo, const std::string& path) {
+  return demo.folder.empty() ? path : demo.folder + "/" + path;
+}
+
+// Every file is in the file system, or known to be missing: the folder is
+// read as the desktop reads one, and plays in place of the demo.
+void ReadFetchedProduction(WebDemo& demo) {
+  if (!demo.fetchProblem.empty()) {
+    Fail(demo, demo.fetchProblem);
+    return;
+  }
+  Production& production = demo.production;
+  if (const std::string problem = ReadProductionFolder(demo.folder.empty() ? "." : demo.folder, production);
+      !problem.empty()) {
+    Fail(demo, Printable(problem));
+    return;
+  }
+  Options& options = demo.page.options;
+  options.production = &production;
+  options.timeline = &production.timeline;
+  options.width = production.width;
+  options.height = production.height;
+  options.music = MusicPath(production);
+  Begin(demo);
+}
+
+void NamedFileFetched(void* data, const std::string& path, int status) {
+  WebDemo& demo = *static_cast<WebDemo*>(data);
+  // A missing file is the reader's to name, with the line that names it.
+  if (status != FetchedStatus && status != 404 && demo.fetchProblem.empty()) {
+    demo.fetchProblem = FetchFailure(path, status);
+  }
+  if (--demo.filesFetching == 0) ReadFetchedProduction(demo);
+}
+
+// production.toml has come, or has not: the files it names come next.
+void ProductionFileFetched(void* data, const std::string& path, int status) {
+  WebDemo& demo = *static_cast<WebDemo*>(data);
+  if (status != FetchedStatus) {
+    // Unasked, a page with no production beside it plays the demo, whatever
+    // the server answers: some answer 403 for a file they do not have.
+    if (!demo.named) {
+      Begin(demo);
+    } else if (status == 404) {
+      ReadFetchedProduction(demo);  // which says what a production folder holds
+    } else {
+      Fail(demo, FetchFailure(path, status));
+    }
+    return;
+  }
+  // Text that cannot be read here names no files: the reader says why.
+  std::string text;
+  ReadRegularFile(path, ProductionFileByteLimit, text);
+  const std::vector<std::string> files = FilesNamedBy(text);
+  if (files.empty()) {
+    ReadFetchedProduction(demo);
+    return;
+  }
+  demo.filesFetching = int(files.size());
+  for (const std::string& file : files) FetchPageFile(InProductionFolder(demo, file), NamedFileFetched, &demo);
+}
+
+}  // namespace
+
+int main() {
+  static WebDemo demo;
+  if (const std::string problem = ReadProductionParameter(demo.folder, demo.named); !problem.empty()) {
+    Fail(demo, problem);
+    return 0;
+  }
+  FetchPageFile(InProductionFolder(demo, ProductionFileName), ProductionFileFetched, &demo);
   return 0;
 }

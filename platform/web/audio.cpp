@@ -1,6 +1,7 @@
 // The browser's side of platform/audio.h: the music is an <audio> element
-// fetched beside the page. The browser decodes and plays it; a file that is
-// missing or unreadable leaves the demo silent, with one line in the console.
+// fetched beside the page, its path taken as an address relative to the
+// page's. The browser decodes and plays it; a file that is missing or
+// unreadable leaves the demo silent, with one line in the console.
 #include "platform/audio.h"
 
 #include <emscripten.h>
@@ -16,10 +17,17 @@ namespace {
 
 float masterVolume = 1.0f;
 
+// The start screen says that no sound comes.
+EM_JS(void, SayPlaysSilent, (), {
+  const sound = document.getElementById('sound');
+  if (sound) sound.textContent = 'full screen, silent (no music)';
+});
+
 // The element is kept by the page in Module.beatmarchMusic[index].
-EM_JS(int, CreateMusicElement, (const char* url, float volume), {
-  const name = UTF8ToString(url);
-  const music = new Audio(name);
+EM_JS(int, CreateMusicElement, (const char* path, float volume), {
+  const name = UTF8ToString(path);
+  // Each part escaped: a "#" or "?" in a file name is no part of an address.
+  const music = new Audio(name.split('/').map(encodeURIComponent).join('/'));
   music.preload = 'auto';
   music.volume = volume;
   let reported = false;
@@ -57,7 +65,14 @@ bool InitAudio() { return true; }
 
 void SetMasterVolume(float volume) { masterVolume = volume; }
 
-Sample* LoadSample(const char* path) { return new Sample{CreateMusicElement(path, masterVolume)}; }
+Sample* LoadSample(const char* path) {
+  // A production without music plays silent, as it was made to.
+  if (!*path) {
+    SayPlaysSilent();
+    return nullptr;
+  }
+  return new Sample{CreateMusicElement(path, masterVolume)};
+}
 
 Channel* SampleChannel(Sample* sample) { return sample ? new Channel{sample->element} : nullptr; }
 

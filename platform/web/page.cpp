@@ -3,6 +3,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -69,6 +73,55 @@ std::string Decoded(const std::string& text) {
   return result;
 }
 
+// The address of a path in the page's folder: every byte that could end
+// the path or change what it means ("?", "#", "%", spaces) is escaped, so
+// that the address stays a path relative to the page's.
+std::string AddressOf(const std::string& path) {
+  std::string address;
+  for (const char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+    if (plain) {
+      address += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      address += escaped;
+    }
+  }
+  return address;
+}
+
+// Fetched files land in a folder of their own, made the working folder once:
+// a production folder named like the file system's own (dev, tmp) stays
+// apart from those.
+void EnterFetchFolder() {
+  static bool entered = false;
+  if (entered) return;
+  mkdir("/page", 0755);
+  chdir("/page");
+  entered = true;
+}
+
+struct Fetch {
+  std::string path;
+  void (*done)(void*, const std::string&, int);
+  void* data;
+};
+
+void OnFetched(unsigned, void* data, const char*) {
+  Fetch* fetch = static_cast<Fetch*>(data);
+  fetch->done(fetch->data, fetch->path, FetchedStatus);
+  delete fetch;
+}
+
+void OnFetchFailed(unsigned, void* data, int status) {
+  Fetch* fetch = static_cast<Fetch*>(data);
+  // A transfer broken off after a good answer is no file either.
+  fetch->done(fetch->data, fetch->path, status == FetchedStatus ? 0 : status);
+  delete fetch;
+}
+
 struct Callback {
   void (*function)(void*);
   void* data;
@@ -99,6 +152,13 @@ std::vector<std::pair<std::string, std::string>> PageParameters() {
     start = end + 1;
   }
   return parameters;
+}
+
+void FetchPageFile(const std::string& path, void (*done)(void* data, const std::string& path, int status),
+                   void* data) {
+  EnterFetchFolder();
+  emscripten_async_wget2(AddressOf(path).c_str(), path.c_str(), "GET", "", new Fetch{path, done, data}, OnFetched,
+                         OnFetchFailed, nullptr);
 }
 
 void SetPageTitle(const std::string& title) { SetTitle(title.c_str()); }

@@ -11,6 +11,16 @@
 // The query's name=value pairs in order, decoded ("%20" and "+" are spaces).
 std::vector<std::pair<std::string, std::string>> PageParameters();
 
+// Fetches the file at `path`, a path inside the page's folder ("a/b.glsl",
+// with no "." or ".." part), from the server that served the page into the
+// module's file system, where `path` then names it: the file system's
+// working folder stands for the page's. `done` is called once, later, with
+// `path` and FetchedStatus when the file is there, or else the HTTP status
+// the server gave (0 when none answered, or the answer broke off).
+constexpr int FetchedStatus = 200;
+void FetchPageFile(const std::string& path, void (*done)(void* data, const std::string& path, int status),
+                   void* data);
+
 // The page's title and messages end at a NUL, as C strings do: a value
 // from the address is escaped before it is shown.
 void SetPageTitle(const std::string& title);

@@ -6,10 +6,11 @@ desktop binary.
 
 DIR holds the web build (index.html, beatmarch.js, beatmarch.wasm); BINARY is
 the desktop beatmarch executable. Checks that single frames rendered by the
-page match the desktop's, that the demo plays in real time without GL
-errors, and that addresses it cannot take stop it with their cause: the same
-cases in both engines. Prints one FAIL line per failed check and exits
-non-zero then.
+page match the desktop's, the demo's and those of production folders served
+with the page (beside it, and in a folder that ?production= names), that the
+demo plays in real time without GL errors, and that addresses it cannot take
+stop it with their cause: the same cases in both engines. Prints one FAIL
+line per failed check and exits non-zero then.
 
 With BEATMARCH_WEB_ARTIFACTS set to a folder, a frame that does not match is
 saved there as the desktop PNG, the browser PNG and an amplified difference.
@@ -23,6 +24,7 @@ the path.
 import io
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -44,6 +46,16 @@ ENGINES = [("Chromium", Browser), ("Firefox", Firefox)]
 # One beat in each world.
 FRAME_BEATS = [20, 150, 330]
 WIDTH, HEIGHT = 320, 180
+
+# Productions served with the page (serve_productions): what `beatmarch
+# --new` writes, beside index.html, and examples/lattice_tunnel in lattice/.
+# A frame of each: the case, the query that plays it, its folder in the
+# page's, the beat.
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+PRODUCTION_FRAMES = [
+    ("beside the page", "", ".", 6),
+    ("?production=lattice", "production=lattice&", "lattice", 20),
+]
 
 # Frames compared to the desktop: the largest mean absolute difference per
 # channel, and the least share of pixels whose channels all lie within
@@ -70,15 +82,16 @@ def fail(message):
     failures.append(message)
 
 
-def render_desktop(binary, beat, folder):
-    """The desktop's picture of a beat, rendered offscreen once for every
-    engine."""
-    out = os.path.join(folder, "desktop-%s.png" % beat)
+def render_desktop(binary, beat, folder, production=None, name="demo"):
+    """The desktop's picture of a beat, of the demo or of a production
+    folder, rendered offscreen once for every engine."""
+    out = os.path.join(folder, "desktop-%s-%s.png" % (name, beat))
     if os.path.exists(out):
         with Image.open(out) as image:
             return image.convert("RGB")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    run = subprocess.run([binary, "--frame", str(beat), "--size", "%dx%d" % (WIDTH, HEIGHT),
+    options = ["--production", production] if production else []
+    run = subprocess.run([binary, *options, "--frame", str(beat), "--size", "%dx%d" % (WIDTH, HEIGHT),
                           "--out", out], env=env, capture_output=True, text=True, timeout=300)
     if run.returncode != 0:
         raise RuntimeError("desktop --frame %s exited %d: %s"
@@ -101,12 +114,12 @@ def compare(expected, actual):
     return means, largest, share_within, difference
 
 
-def save_artifacts(engine, beat, expected, actual, difference):
+def save_artifacts(engine, case, expected, actual, difference):
     folder = os.environ.get("BEATMARCH_WEB_ARTIFACTS")
     if not folder:
         return
     os.makedirs(folder, exist_ok=True)
-    name = "frame-%s-%s" % (beat, engine.lower())
+    name = "%s-%s" % (file_name(case), engine.lower())
     expected.save(os.path.join(folder, name + "-desktop.png"))
     actual.save(os.path.join(folder, name + "-web.png"))
     # Small differences are invisible as they are; eight times brighter they show.
@@ -114,19 +127,25 @@ def save_artifacts(engine, beat, expected, actual, difference):
     print("  saved %s-{desktop,web,diff}.png in %s" % (name, folder))
 
 
-def check_frame(engine, open_browser, server, binary, beat, scratch):
-    """One beat rendered by the page matches the desktop's rendering."""
+def file_name(case):
+    return "".join(c if c.isalnum() else "-" for c in case)
+
+
+def check_frame(engine, open_browser, server, binary, beat, scratch, production=None, name="demo", query=""):
+    """One beat rendered by the page (with `query` before its own) matches
+    the desktop's rendering of the demo, or of the production folder."""
+    case = "frame %s" % beat if production is None else "%s frame %s" % (name, beat)
     try:
-        expected = render_desktop(binary, beat, scratch)
+        expected = render_desktop(binary, beat, scratch, production, file_name(name))
     except (RuntimeError, OSError, subprocess.TimeoutExpired) as error:
-        fail("%s frame %s: %s" % (engine, beat, error))
+        fail("%s %s: %s" % (engine, case, error))
         return
     if expected.size != (WIDTH, HEIGHT):
-        fail("%s frame %s: the desktop wrote %dx%d" % ((engine, beat) + expected.size))
+        fail("%s %s: the desktop wrote %dx%d" % ((engine, case) + expected.size))
         return
 
     done = "frame %s done" % beat
-    url = server.url("index.html?frame=%s&size=%dx%d" % (beat, WIDTH, HEIGHT))
+    url = server.url("index.html?%sframe=%s&size=%dx%d" % (query, beat, WIDTH, HEIGHT))
     started = time.monotonic()
     with open_browser(url) as browser:
         title = wait(browser, "title %r" % done,
@@ -134,25 +153,24 @@ def check_frame(engine, open_browser, server, binary, beat, scratch):
                      " && document.title" % done, LOAD_TIMEOUT)
         seconds = time.monotonic() - started
         if title != done:
-            fail("%s frame %s: the page says %r" % (engine, beat, title))
+            fail("%s %s: the page says %r" % (engine, case, title))
             return
         png = browser.screenshot(0, 0, WIDTH, HEIGHT)
         errors = [m for m in browser.messages if is_error_message(m)]
     if errors:
-        fail("%s frame %s: %d error messages in the console, the first: %s"
-             % (engine, beat, len(errors), errors[0]))
+        fail("%s %s: %d error messages in the console, the first: %s" % (engine, case, len(errors), errors[0]))
     actual = Image.open(io.BytesIO(png)).convert("RGB")
     if actual.size != expected.size:
-        fail("%s frame %s: the screenshot is %dx%d" % ((engine, beat) + actual.size))
+        fail("%s %s: the screenshot is %dx%d" % ((engine, case) + actual.size))
         return
 
     means, largest, share_within, difference = compare(expected, actual)
-    print("%s frame %s: mean difference R %.2f G %.2f B %.2f, largest %d, %.2f %% within %d, "
-          "done after %.1f s" % (engine, beat, *means, largest, 100 * share_within, PIXEL_TOLERANCE, seconds))
+    print("%s %s: mean difference R %.2f G %.2f B %.2f, largest %d, %.2f %% within %d, "
+          "done after %.1f s" % (engine, case, *means, largest, 100 * share_within, PIXEL_TOLERANCE, seconds))
     if max(means) > MAX_MEAN_DIFFERENCE or share_within < MIN_SHARE_WITHIN:
-        fail("%s frame %s differs from the desktop (mean up to %.2f, %.2f %% within %d)"
-             % (engine, beat, max(means), 100 * share_within, PIXEL_TOLERANCE))
-        save_artifacts(engine, beat, expected, actual, difference)
+        fail("%s %s differs from the desktop (mean up to %.2f, %.2f %% within %d)"
+             % (engine, case, max(means), 100 * share_within, PIXEL_TOLERANCE))
+        save_artifacts(engine, case, expected, actual, difference)
 
 
 def is_error_message(text):
@@ -246,6 +264,10 @@ BAD_ADDRESSES = [
     ("size=0x5&frame=20", 'size: "0x5" is not WxH with two whole numbers from 1 to 65536'),
     ("size=1%00x2", 'size: "1\\x00x2" is not WxH with two whole numbers from 1 to 65536'),
     ("size=64x36&size=32x18", "size: given more than once; give it once"),
+    # A production only from inside the page's folder, and one that is there.
+    ("production=../build", 'production: "../build" is not a folder inside the page\'s folder '
+                            '(give it relative to the page, with /)'),
+    ("production=nothing", "nothing/production.toml: no such file: a production folder holds a production.toml"),
 ]
 
 
@@ -266,6 +288,21 @@ def check_bad_address(engine, open_browser, server, query, cause):
         fail("%s ?%s: state %r, the page shows %r" % (engine, query, state, shown))
     if logged != [expected]:
         fail("%s ?%s: the console holds %r" % (engine, query, logged))
+
+
+def serve_productions(web_build, binary, scratch):
+    """A folder holding the page, `beatmarch --new`'s production beside it
+    and lattice_tunnel in lattice/; None, after a FAIL line, when it cannot
+    be made."""
+    folder = os.path.join(scratch, "productions")
+    run = subprocess.run([binary, "--new", folder], capture_output=True, text=True, timeout=60)
+    if run.returncode != 0:
+        fail("--new for the served production exited %d: %s" % (run.returncode, run.stderr.strip()))
+        return None
+    for name in ("index.html", "beatmarch.js", "beatmarch.wasm"):
+        shutil.copy(os.path.join(web_build, name), folder)
+    shutil.copytree(os.path.join(EXAMPLES, "lattice_tunnel"), os.path.join(folder, "lattice"))
+    return folder
 
 
 def wait(browser, what, condition, timeout):
@@ -300,13 +337,18 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     started = time.monotonic()
-    with StaticServer(folder) as server, tempfile.TemporaryDirectory() as scratch:
-        for engine, open_browser in ENGINES:
-            for beat in FRAME_BEATS:
-                run_case("frame %s" % beat, check_frame, engine, open_browser, server, binary, beat, scratch)
-            run_case("real time", check_real_time, engine, open_browser, server)
-            for query, cause in BAD_ADDRESSES:
-                run_case("?" + query, check_bad_address, engine, open_browser, server, query, cause)
+    with tempfile.TemporaryDirectory() as scratch:
+        productions = serve_productions(folder, binary, scratch)
+        with StaticServer(folder) as server, StaticServer(productions or scratch) as production_server:
+            for engine, open_browser in ENGINES:
+                for beat in FRAME_BEATS:
+                    run_case("frame %s" % beat, check_frame, engine, open_browser, server, binary, beat, scratch)
+                for name, query, production, beat in PRODUCTION_FRAMES if productions else []:
+                    run_case(name, check_frame, engine, open_browser, production_server, binary, beat, scratch,
+                             os.path.join(productions, production), name, query)
+                run_case("real time", check_real_time, engine, open_browser, server)
+                for query, cause in BAD_ADDRESSES:
+                    run_case("?" + query, check_bad_address, engine, open_browser, server, query, cause)
     print("browser tests took %.0f s" % (time.monotonic() - started))
 
     if failures:
