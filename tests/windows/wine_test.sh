@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build (tools/windows [--tests] writes it) under Wine, against
 # the Linux binary: frames at three beats byte for byte, the track listing,
-# the DLLs the exe imports, and the GL tests when gl_tests.exe was built.
+# the DLLs the exe imports, frames of production folders (one named by
+# --production, one beside the exe, which plays without an option), and the
+# GL tests when gl_tests.exe was built.
 # Builds nothing. Wine's OpenGL goes through the X display, so this starts an
 # Xvfb with GLX of its own, and a Wine prefix of its own in a temporary
 # folder (removed at the end, as is the Xvfb).
@@ -76,23 +78,42 @@ else
   fail "--tracks 150 differs from Linux: $(tr -d '\r' < "$work/windows-tracks.txt" | diff - "$work/linux-tracks.txt" | head -5; tail -1 "$work/windows-tracks.err")"
 fi
 
+# A frame that the exe wrote as work/windows-NAME.png, against Linux's
+# work/linux-NAME.png.
+compare_frame() {  # name, what it shows
+  if [ ! -s "$work/windows-$1.png" ]; then
+    fail "$2 wrote no PNG: $(tail -1 "$work/windows-$1.err")"
+  elif cmp -s "$work/linux-$1.png" "$work/windows-$1.png"; then
+    pass "$2 byte-identical to Linux"
+  else
+    # Another zlib may pack the same pixels differently: compare the pixels.
+    difference=$(/usr/bin/python3 "$(dirname "$0")/png_difference.py" "$work/linux-$1.png" "$work/windows-$1.png")
+    if [ "$difference" -le 1 ] 2> /dev/null; then
+      pass "$2: every channel within $difference of Linux's (the files differ)"
+    else
+      fail "$2 differs from Linux's PNG (largest channel difference: $difference)"
+    fi
+  fi
+}
+
 for beat in 20 150 330; do
   "$linux" --frame "$beat" --size 160x90 --out "$work/linux-$beat.png"
   windows_run --frame "$beat" --size 160x90 --out "windows-$beat.png" 2> "$work/windows-$beat.err"
-  if [ ! -s "$work/windows-$beat.png" ]; then
-    fail "--frame $beat wrote no PNG: $(tail -1 "$work/windows-$beat.err")"
-  elif cmp -s "$work/linux-$beat.png" "$work/windows-$beat.png"; then
-    pass "--frame $beat byte-identical to Linux"
-  else
-    # Another zlib may pack the same pixels differently: compare the pixels.
-    difference=$(/usr/bin/python3 "$(dirname "$0")/png_difference.py" "$work/linux-$beat.png" "$work/windows-$beat.png")
-    if [ "$difference" -le 1 ] 2> /dev/null; then
-      pass "--frame $beat: every channel within $difference of Linux's (the files differ)"
-    else
-      fail "--frame $beat differs from Linux's PNG (largest channel difference: $difference)"
-    fi
-  fi
+  compare_frame "$beat" "--frame $beat"
 done
+
+# Productions: lattice_tunnel named by --production, and --new's beside a
+# copy of the exe, started from another folder with no option but the frame,
+# as a packaged production starts.
+cp -r -- "$(dirname "$0")/../../examples/lattice_tunnel" "$work/lattice"
+"$linux" --production "$work/lattice" --frame 20 --size 160x90 --out "$work/linux-lattice.png"
+windows_run --production lattice --frame 20 --size 160x90 --out windows-lattice.png 2> "$work/windows-lattice.err"
+compare_frame lattice "--production lattice --frame 20"
+"$linux" --new "$work/packaged" > /dev/null
+cp -- "$exe" "$work/packaged/"
+"$linux" --production "$work/packaged" --frame 6 --size 160x90 --out "$work/linux-packaged.png"
+(cd "$work" && wine packaged/beatmarch.exe --frame 6 --size 160x90 --out windows-packaged.png 2> "$work/windows-packaged.err")
+compare_frame packaged "a production beside the exe, --frame 6"
 
 if [ -f "$windows/gl_tests.exe" ]; then
   if (cd "$work" && wine "$windows/gl_tests.exe" > "$work/gl_tests.log" 2>&1); then
