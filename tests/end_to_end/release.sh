@@ -3,7 +3,9 @@
 # three files named by the binary's version and their sums; the browser zip
 # holding the site and its licence notices; the Windows zip holding the exe,
 # its README, the timeline file format and the real licence notices of the
-# libraries in it; the Debian package with the files it should install, a
+# libraries in it; tools/release --production packaging a production of
+# --new's as two zips named after it, its files beside the page and the exe;
+# the Debian package with the files it should install, a
 # copyright file with every built-in library's notice, and no lintian error.
 # Every file that a release's build compiles or links from outside the
 # repository must be covered by a row of packaging/built-in-libraries.txt
@@ -59,6 +61,7 @@ notices=(
   "windows CLI11           University of Cincinnati"
   "windows toml++          Mark Gillard"
   "web     emscripten      The Emscripten Authors"
+  "web     toml++          Mark Gillard"
   "web     emscripten      musl"
   "deb     -               the beatmarch developers"
   "deb     CLI11           Henry Schreiner"
@@ -94,6 +97,34 @@ for text in readme.txt timeline.md; do
   [ "$(grep -c $'\r$' $text)" = "$(wc -l < $text)" ] || fail "$windows.zip's $text has lines without CR LF"
 done
 grep -q "^timeline.md" readme.txt || fail "README.txt does not point to timeline.md"
+
+# A production of one's own: the two zips named after it (its name made safe
+# for a file name), the page's or the exe's files with production.toml and
+# every file it names beside them, the music among them, and nothing else of
+# its folder.
+"$bin" --new own > /dev/null 2>&1 || fail "--new own exited $?"
+sed -i '0,/^name = .*/s//name = "Release test: own light!"/; s/^# music = "song.ogg".*/music = "song.ogg"/' own/production.toml
+echo "not played here" > own/song.ogg
+echo "a maker's notes" > own/notes.txt
+own=Release-test-own-light
+production_files=$(cd own && find . -mindepth 1 ! -name notes.txt \( -type d -printf '%P/\n' -o -printf '%P\n' \))
+[[ $production_files == *song.ogg* && $production_files == *shaders/*.glsl* ]] || fail "--new own wrote: $production_files"
+if "$repo/tools/release" --uncommitted --production own > own-release.log 2>&1; then
+  for release in "web index.html beatmarch.js beatmarch.wasm" "windows beatmarch.exe"; do
+    read -r kind program <<< "$release"
+    zip=$repo/dist/$own-$kind.zip
+    expected=$({
+      printf "$own-$kind/%s\n" "" $program LICENSE.txt licenses/ $production_files
+      notice_names "$kind" | sed "s|.*|$own-$kind/licenses/&.txt|"
+    } | sort)
+    [ "$(zip_names "$zip")" = "$expected" ] || fail "$own-$kind.zip holds: $(zip_names "$zip" | tr '\n' ' '), expected $(echo $expected)"
+    zip_file "$zip" "$own-$kind/production.toml" | cmp -s - own/production.toml ||
+      fail "$own-$kind.zip's production.toml is not the folder's"
+    rm -f -- "$zip"
+  done
+else
+  fail "tools/release --production exited $?: $(tail -3 own-release.log)"
+fi
 
 # The package: its name, version and computed dependencies, its files, and
 # lintian's verdict (warnings are shown, errors fail).
@@ -149,8 +180,9 @@ done
 # packaging/built-in-libraries.txt. A build tree's dependency lists (the
 # compiler's own, as the build keeps them) name every source and header its
 # objects were made from, and its link command every library: files from
-# outside the repository, or from build-windows-deps/, where other people's
-# code is built, are others' code. The release test runs after tools/release,
+# outside the repository, from build-windows-deps/, where other people's
+# code is built, or from build-emscripten/third-party/, where tools/web puts
+# the headers it copies, are others' code. The release test runs after tools/release,
 # which has just built all three trees.
 # Those files of the tree's TARGET, one a line.
 build_inputs() {  # tree target
@@ -188,7 +220,8 @@ build_inputs() {  # tree target
   # An -l that the compiler could not find stays as it is, to be covered by no
   # row.
   { grep '^-l' "$work/raw.txt"; grep -v '^-l' "$work/raw.txt" | xargs -r -d '\n' realpath -ms --; } | sort -u |
-    awk -v repo="$repo/" -v deps="$repo/build-windows-deps/" 'index($0, repo) != 1 || index($0, deps) == 1'
+    awk -v repo="$repo/" -v deps="$repo/build-windows-deps/" -v headers="$repo/build-emscripten/third-party/" \
+      'index($0, repo) != 1 || index($0, deps) == 1 || index($0, headers) == 1'
 }
 
 # The Debian source packages of the shared libraries that BINARY loads, or
