@@ -4,7 +4,9 @@
 # option, each with one line (exit 2). What it writes plays at once: a
 # frame on a flash and one just before it, neither black nor one flat
 # colour, the flash the brighter; --tracks lists the tracks its timeline
-# drives; an export of its first 8 beats has the frames that many beats take.
+# drives; an export of its first 8 beats has the frames that many beats take;
+# a copy of the program beside it plays it without --production.
+lattice=$(realpath "$(dirname "$0")/../../examples/lattice_tunnel")
 source "$(dirname "$0")/scratch.sh"
 
 # The mean and the spread (max - min) of a PNG's 8-bit RGB samples, as the
@@ -84,5 +86,17 @@ done
   fail "--export exited $?: $(cat export.err)"
 [ "$(ls frames 2> /dev/null | grep -c '^[0-9]*\.png$')" = 16 ] ||
   fail "the export holds $(ls frames 2> /dev/null | grep -c '\.png$') frames, not 16"
+
+# A copy of the program beside the production plays it with no --production,
+# from any working folder, as a packaged production starts; --production
+# names another over it.
+cp -- "$bin" mine/beatmarch
+mkdir elsewhere
+(cd elsewhere && ../mine/beatmarch --tracks 8.05) > beside.txt 2> beside.err || fail "beside: exited $?: $(cat beside.err)"
+cmp -s beside.txt tracks.txt || fail "the program beside the production lists: $(head -3 beside.txt)"
+"$bin" --production "$lattice" --tracks 8.05 > lattice.txt
+(cd elsewhere && ../mine/beatmarch --production "$lattice" --tracks 8.05) > named.txt 2> named.err
+[ -s lattice.txt ] && cmp -s named.txt lattice.txt && ! cmp -s lattice.txt tracks.txt ||
+  fail "beside the production, --production $lattice lists: $(head -3 named.txt) $(cat named.err)"
 
 exit $failures
