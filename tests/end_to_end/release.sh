@@ -82,7 +82,7 @@ zip_file "$dist/$web.zip" "$web/index.html" | grep -q "<footer>beatmarch $versio
 zip_file "$dist/$web.zip" "$web/LICENSE.txt" | cmp -s - "$repo/LICENSE" || fail "$web.zip's LICENSE.txt is not beatmarch's LICENSE"
 
 expected=$({
-  printf "$windows/%s\n" "" beatmarch.exe README.txt LICENSE.txt timeline.md licenses/
+  printf "$windows/%s\n" "" beatmarch.exe README.txt LICENSE.txt timeline.md production.md licenses/
   notice_names windows | sed "s|.*|$windows/licenses/&.txt|"
 } | sort)
 [ "$(zip_names "$dist/$windows.zip")" = "$expected" ] ||
@@ -135,7 +135,7 @@ for library in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libepoxy0 libpng16-16 libc6; do
   [[ $depends == *"$library "* ]] || fail "$deb does not depend on $library: $depends"
 done
 installs=(/usr/bin/beatmarch /usr/share/man/man1/beatmarch.1.gz /usr/share/doc/beatmarch/README.md
-          /usr/share/doc/beatmarch/timeline.md /usr/share/doc/beatmarch/copyright /usr/share/doc/beatmarch/changelog.gz
+          /usr/share/doc/beatmarch/timeline.md /usr/share/doc/beatmarch/production.md /usr/share/doc/beatmarch/copyright /usr/share/doc/beatmarch/changelog.gz
           /usr/share/applications/beatmarch.desktop /usr/share/icons/hicolor/256x256/apps/beatmarch.png)
 # Every path in the package (folders too, which removal must take when it
 # brought them), and its files, which must be those above.
