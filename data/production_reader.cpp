@@ -19,20 +19,6 @@ std::string RowWhere(const char* table, const std::string& name) {
 
 std::string Quoted(std::string_view text) { return "\"" + ShownInput(std::string(text)) + "\""; }
 
-bool Before(const toml::source_region& a, const toml::source_region& b) {
-  return a.begin.line < b.begin.line || (a.begin.line == b.begin.line && a.begin.column < b.begin.column);
-}
-
-// The first key of `table` in the file that is not among `known`, or null.
-const toml::key* UnknownKey(const toml::table& table, std::initializer_list<const char*> known) {
-  const toml::key* first = nullptr;
-  for (auto&& [key, node] : table) {
-    bool found = false;
-    for (const char* name : known) found = found || key.str() == name;
-    if (!found && (!first || Before(key.source(), first->source()))) first = &key;
-  }
-  return first;
-}
 
 struct Reader {
   const std::string& file;  // production.toml, as messages name it
@@ -321,7 +307,7 @@ bool ReadConstants(Reader& r, const toml::node& node, const std::string& where, 
   std::vector<std::pair<const toml::key*, const toml::node*>> entries;
   for (auto&& [key, value] : *table) entries.push_back({&key, &value});
   std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return Before(a.first->source(), b.first->source()); });
+            [](const auto& a, const auto& b) { return TomlBefore(a.first->source(), b.first->source()); });
   for (const auto& [key, value] : entries) {
     const std::string name(key->str());
     float values[4] = {};

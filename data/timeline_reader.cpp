@@ -33,20 +33,6 @@ std::string Refusal(const std::string& file, const toml::source_region& at, cons
 
 std::string Quoted(std::string_view text) { return "\"" + ShownInput(std::string(text)) + "\""; }
 
-bool Before(const toml::source_region& a, const toml::source_region& b) {
-  return a.begin.line < b.begin.line || (a.begin.line == b.begin.line && a.begin.column < b.begin.column);
-}
-
-// The first key of `table` in the file that is not among `known`, or null.
-const toml::key* UnknownKey(const toml::table& table, std::initializer_list<const char*> known) {
-  const toml::key* first = nullptr;
-  for (auto&& [key, node] : table) {
-    bool found = false;
-    for (const char* name : known) found = found || key.str() == name;
-    if (!found && (!first || Before(key.source(), first->source()))) first = &key;
-  }
-  return first;
-}
 
 // The 32-bit float a TOML number stands for; false when it is infinite, not
 // a number, or beyond what a float holds. Integers are numbers too.
@@ -172,7 +158,7 @@ std::string ReadComponentList(Reading& reading, const toml::table& table, const 
     }
   }
   for (size_t c = 1; c < count; ++c) {
-    if (Before(given[c]->source(), given[c - 1]->source())) {
+    if (TomlBefore(given[c]->source(), given[c - 1]->source())) {
       return Refusal(reading.file, given[c]->source(), where,
                      std::string(TrackComponentNames[c]) + " comes before " + TrackComponentNames[c - 1] +
                          ": components are x, y, z, w in that order");

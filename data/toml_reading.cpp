@@ -227,3 +227,17 @@ std::string ParseTomlText(std::string_view text, const std::string& fileName, to
   table = std::move(parsed).table();
   return "";
 }
+
+bool TomlBefore(const toml::source_region& a, const toml::source_region& b) {
+  return a.begin.line < b.begin.line || (a.begin.line == b.begin.line && a.begin.column < b.begin.column);
+}
+
+const toml::key* UnknownKey(const toml::table& table, std::initializer_list<const char*> known) {
+  const toml::key* first = nullptr;
+  for (auto&& [key, node] : table) {
+    bool found = false;
+    for (const char* name : known) found = found || key.str() == name;
+    if (!found && (!first || TomlBefore(key.source(), first->source()))) first = &key;
+  }
+  return first;
+}

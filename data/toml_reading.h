@@ -15,6 +15,7 @@
 // same in builds without them), no formatters (the writers print their own
 // numbers).
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,9 @@ std::string ParseTomlText(std::string_view text, const std::string& fileName, to
 // "FILE:LINE:COLUMN: " for a place in a parsed document, `fileName` made
 // printable.
 std::string TomlPlace(const std::string& fileName, const toml::source_region& at);
+
+// Whether place `a` comes before place `b` in the file.
+bool TomlBefore(const toml::source_region& a, const toml::source_region& b);
+
+// The first key of `table` in the file that is not among `known`, or null.
+const toml::key* UnknownKey(const toml::table& table, std::initializer_list<const char*> known);
