@@ -34,33 +34,6 @@ void AdvanceBy(Cursor& cursor, size_t count) {
   for (size_t i = 0; i < count && !AtEnd(cursor); ++i) Advance(cursor);
 }
 
-// Past a string that starts here, its quotes included. A string left open
-// ends at the line's end (or the text's, for the multi-line kinds): the
-// library refuses it there, and the look-over only has to stay in step
-// with what the library accepts.
-void SkipString(Cursor& cursor) {
-  const char quote = Here(cursor);
-  const bool escapes = quote == '"';
-  const std::string_view triple = escapes ? "\"\"\"" : "'''";
-  if (LooksAt(cursor, triple)) {
-    AdvanceBy(cursor, 3);
-    while (!AtEnd(cursor) && !LooksAt(cursor, triple)) {
-      if (escapes && Here(cursor) == '\\') Advance(cursor);
-      if (!AtEnd(cursor)) Advance(cursor);
-    }
-    AdvanceBy(cursor, 3);
-    // Up to two quotes more belong to the string: """a"""" is `a"`.
-    for (int extra = 0; extra < 2 && Here(cursor) == quote; ++extra) Advance(cursor);
-    return;
-  }
-  Advance(cursor);
-  while (!AtEnd(cursor) && Here(cursor) != quote && Here(cursor) != '\n') {
-    if (escapes && Here(cursor) == '\\') Advance(cursor);
-    if (!AtEnd(cursor) && Here(cursor) != '\n') Advance(cursor);
-  }
-  if (Here(cursor) == quote) Advance(cursor);
-}
-
 // The character that starts at the cursor, for a refusal: "U+FECB", or the
 // byte when it starts no UTF-8 sequence.
 std::string CharacterName(const Cursor& cursor) {
@@ -100,9 +73,60 @@ struct Fault {
 
 Fault FaultAt(const Cursor& cursor, const std::string& what) { return {cursor.line, cursor.column, what}; }
 
+// Past a string that starts here, its quotes included. A string left open
+// ends at the line's end (or the text's, for the multi-line kinds): the
+// library refuses it there, and the look-over only has to stay in step
+// with what the library accepts.
+//
+// In a multi-line basic string the library asks its white-space tables
+// about the character after a backslash, and after a line-ending backslash
+// about every character up to the next that is not white space: one beyond
+// ASCII there is refused.
+Fault SkipString(Cursor& cursor) {
+  const char quote = Here(cursor);
+  const bool escapes = quote == '"';
+  const std::string_view triple = escapes ? "\"\"\"" : "'''";
+  const auto beyondAscii = [&cursor] { return static_cast<unsigned char>(Here(cursor)) >= 0x80; };
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  if (LooksAt(cursor, triple)) {
+    AdvanceBy(cursor, 3);
+    while (!AtEnd(cursor) && !LooksAt(cursor, triple)) {
+      if (escapes && Here(cursor) == '\\') {
+        Advance(cursor);
+        const bool lineEnding = isSpace(Here(cursor));
+        while (isSpace(Here(cursor))) Advance(cursor);
+        if (beyondAscii()) {
+          return FaultAt(cursor, CharacterName(cursor) +
+                                     " after a backslash in a multi-line string, where the TOML library cannot take a "
+                                     "character beyond ASCII; write it as an escape (\\u or \\U)");
+        }
+        if (lineEnding) continue;
+      }
+      if (!AtEnd(cursor)) Advance(cursor);
+    }
+    AdvanceBy(cursor, 3);
+    // Up to two quotes more belong to the string: """a"""" is `a"`.
+    for (int extra = 0; extra < 2 && Here(cursor) == quote; ++extra) Advance(cursor);
+    return {};
+  }
+  Advance(cursor);
+  while (!AtEnd(cursor) && Here(cursor) != quote && Here(cursor) != '\n') {
+    if (escapes && Here(cursor) == '\\') Advance(cursor);
+    if (!AtEnd(cursor) && Here(cursor) != '\n') Advance(cursor);
+  }
+  if (Here(cursor) == quote) Advance(cursor);
+  return {};
+}
+
 Fault TooDeep(const Cursor& cursor) {
   return FaultAt(cursor, "keys, tables and arrays nest deeper than " + std::to_string(MaxTomlNesting) +
                              " levels here, more than a file may");
+}
+
+// Where the library ends a value that is not a string, an array or an
+// inline table.
+bool IsValueTerminator(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ']' || c == '}' || c == ',' || c == '#';
 }
 
 bool IsBareKeyCharacter(char c) {
@@ -121,6 +145,7 @@ Fault LookOver(std::string_view text) {
   int tableLevel = 0;
   bool inKey = true, inHeader = false, arrayOfTables = false;
   int keyParts = 0, valueLevel = 0;
+  bool inBareValue = false;
   // In a header the parts of its key count from nothing, and an array of
   // tables is a level more.
   const auto level = [&] {
@@ -139,6 +164,7 @@ Fault LookOver(std::string_view text) {
       continue;
     }
     if (c == '\n') {
+      inBareValue = false;
       if (open.empty()) {
         inKey = true;
         inHeader = false;
@@ -152,7 +178,7 @@ Fault LookOver(std::string_view text) {
         if (keyParts == 0) keyParts = 1;
         if (level() + keyParts > MaxTomlNesting) return TooDeep(cursor);
         if (c == '"' || c == '\'') {
-          SkipString(cursor);
+          if (Fault fault = SkipString(cursor); !fault.what.empty()) return fault;
         } else {
           while (IsBareKeyCharacter(Here(cursor))) Advance(cursor);
         }
@@ -181,9 +207,23 @@ Fault LookOver(std::string_view text) {
       Advance(cursor);
       continue;
     }
-    // In a value, or after one.
+    // In a value, or after one. A value that starts with neither a quote
+    // nor a bracket (a number, a date, true) runs, for the library, up to
+    // the next space, bracket, comma or "#": a quote inside it starts no
+    // string, and what follows is still looked over.
+    if (IsValueTerminator(c)) {
+      inBareValue = false;
+    } else if (inBareValue) {
+      Advance(cursor);
+      continue;
+    }
     if (c == '"' || c == '\'') {
-      SkipString(cursor);
+      if (Fault fault = SkipString(cursor); !fault.what.empty()) return fault;
+      continue;
+    }
+    if (c != '[' && c != '{' && !IsValueTerminator(c)) {
+      inBareValue = true;
+      Advance(cursor);
       continue;
     }
     if (c == '[' || c == '{') {

@@ -281,6 +281,14 @@ TEST(TimelineFile, WhatTheParserCannotTakeIsRefusedFirst) {
       {"keys under a deep header", "[" + repeat("a.", 29) + "a]\nb.c.d = 1\n", "t.toml:2:4: " + deep},
       {"a whitespace code point the library's tables misread", "82\xEF\xBB\x8B \n",
        "t.toml:1:3: U+FECB outside a string or a comment, where a TOML file takes only ASCII characters"},
+      {"a quote inside a number, which the library reads on past", "x = 1\"\xC2\xBD\"\n",
+       "t.toml:1:7: U+00BD outside a string or a comment, where a TOML file takes only ASCII characters"},
+      {"a character after a line-ending backslash in a multi-line string", "x = \"\"\"a\\\n  \xC3\xA9\"\"\"\n",
+       "t.toml:2:3: U+00E9 after a backslash in a multi-line string, where the TOML library cannot take a character "
+       "beyond ASCII; write it as an escape (\\u or \\U)"},
+      {"an escaped character beyond ASCII in a multi-line key", "\"\"\"- =\\\xEF\xBB\xB6\\e\n",
+       "t.toml:1:8: U+FEF6 after a backslash in a multi-line string, where the TOML library cannot take a character "
+       "beyond ASCII; write it as an escape (\\u or \\U)"},
       {"a byte that starts no character", "x\xFF = 1\n",
        "t.toml:1:2: the byte 0xFF outside a string or a comment, where a TOML file takes only ASCII characters"},
       {"escape sequences in a uniform's name",
