@@ -18,6 +18,8 @@
 #pragma once
 #include <string>
 
+#include "platform/window.h"
+
 struct Overlay;
 struct Window;
 
@@ -29,3 +31,22 @@ void SetOverlayShown(Overlay* overlay, bool shown);
 void BeginOverlayFrame(Overlay* overlay, int width, int height);
 void EndOverlayFrame(Overlay* overlay);
 void CloseOverlay(Overlay* overlay);
+
+// Between BeginOverlayFrame and EndOverlayFrame: whether `key` went down
+// since the last frame (a held key repeats), as ImGui saw it.
+bool OverlayKeyPressed(Key key);
+
+// The input of an overlay without a window (tests drive the studio with
+// it): queued, and given to ImGui at the next BeginOverlayFrame, in order.
+// Positions are in the framebuffer's pixels; a key or button pressed and
+// let go shows as pressed when both come in one frame.
+enum class OverlayInputKind { MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Character };
+struct OverlayInput {
+  OverlayInputKind kind;
+  float x = 0, y = 0;  // MouseMove: where; Wheel: y is the notches (up positive)
+  int button = 0;      // MouseDown, MouseUp: 0 left, 1 right, 2 middle
+  Key key = Key::Other;
+  bool control = false, shift = false;  // held with a key or button
+  unsigned character = 0;               // Character: a code point typed
+};
+void QueueOverlayInput(Overlay* overlay, const OverlayInput& input);

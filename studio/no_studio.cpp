@@ -12,3 +12,13 @@ void NoteShaderReload(Studio*, const ShaderNews&) {}
 void NoteShaderLine(Studio*, const std::string&) {}
 void NoteTimeline(Studio*, const std::string&) {}
 void CloseStudio(Studio*, Engine&) {}
+const Timeline* TakeStudioTimeline(Studio*) { return nullptr; }
+std::string TakeStudioSave(Studio*) { return ""; }
+bool StudioHoldsEdits(const Studio*) { return false; }
+void NoteTimelineKept(Studio*) {}
+void NoteTimelineReplaced(Studio*) {}
+void SetStudioTimelineFile(Studio*, const std::string&) {}
+bool StudioTakesNavigation(const Studio*) { return false; }
+void QueueStudioInput(Studio*, const OverlayInput&) {}
+bool StudioKeyOnScreen(const Studio*, int, int, int, int, float&, float&) { return false; }
+bool SelectStudioTab(Studio*, const std::string&) { return false; }

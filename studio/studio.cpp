@@ -14,7 +14,11 @@
 #include "graph/pass_profiler.h"
 #include "graph/presentation.h"
 #include "graph/render_state.h"
+#include "data/timeline_file.h"
+#include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "platform/overlay.h"
+#include "studio/curve_editor.h"
 #include "studio/studio_data.h"
 #include "studio/target_preview.h"
 
@@ -23,19 +27,25 @@ namespace {
 // The overlay is laid out for a window 720 lines high and grows with taller
 // ones; below that it keeps its size, as ImGui's font is a pixel font.
 constexpr float LayoutHeight = 720;
-// The side panel's share of the window's width, and its least width.
-constexpr float PanelShare = 0.36f;
+// The side panel's first share of the window's width, and its least width.
+constexpr float PanelShare = 0.4f;
 constexpr float PanelLeast = 300;
-constexpr int PlotSamples = 96;
 // How fast the shown pass times follow the measured ones, per frame.
 constexpr double TimeSmoothing = 0.2;
 constexpr size_t MostLogLines = 200;
+constexpr double BarBeats = 4;
 
-enum class Tab { Tracks, Passes, Targets, Shaders, Count };
-const char* const TabNames[int(Tab::Count)] = {"Tracks", "Passes", "Targets", "Shaders"};
+enum class Tab { Tracks, Tracker, Passes, Targets, Log, Count };
+const char* const TabNames[int(Tab::Count)] = {"Tracks", "Tracker", "Passes", "Targets", "Log"};
 
 const char* const ChannelNames[] = {"RGB", "R", "G", "B", "A"};
-const char ComponentNames[] = "xyzw";
+
+// The grid the curves snap to and the keys step by, in beats.
+const struct {
+  const char* name;
+  float beats;
+} Grids[] = {{"1/16", 0.0625f}, {"1/8", 0.125f}, {"1/4", 0.25f}, {"1/2", 0.5f}, {"1", 1}, {"2", 2}, {"4", 4}};
+constexpr int DefaultGrid = 2;
 
 enum class Tone { Plain, Good, Warning, Error };
 
@@ -81,6 +91,32 @@ struct Studio {
   Overlay* overlay = nullptr;
   bool shown = true;
   Tab selectTab = Tab::Count;  // a tab to bring forward at the next frame
+  // The display size the windows were laid out for: a new size lays them
+  // out again.
+  float laidOutWidth = 0, laidOutHeight = 0;
+
+  // The timeline as the window edits it. `edit.view` plays once an edit
+  // was made (the engine's timeline is then it); a timeline replaced from
+  // outside (a reload) starts the edit again from it.
+  TimelineEdit edit;
+  bool editStarted = false;
+  const Timeline* editedFrom = nullptr;  // the timeline StartEdit took
+  CurveEditor editor;
+  bool handOver = false;  // the edit changed: playback takes edit.view
+  bool timelineReplaced = false;  // a reload replaced the timeline that plays
+  int grid = DefaultGrid;
+  bool takesNavigation = false;
+  // Where Ctrl+S writes: the timeline file, "" while the built-in timeline
+  // plays (the window then asks for a new file).
+  std::string timelineFile;
+  bool askingPath = false;
+  char pathField[512] = "timeline.toml";
+  std::string askProblem;
+  std::string replaceAsked;  // an existing file the next Save replaces
+  std::string savedTo;       // a save not yet told to the file watcher
+  int selectedPass = -1;
+  bool loopDragging = false;  // Shift-drawing a loop on the strip, from loopFrom
+  double loopFrom = 0;
 
   // The pass profiler the studio turned on while shown (none with --profile,
   // whose own it reads).
@@ -121,6 +157,14 @@ void AddLog(Studio& studio, const std::string& text, Tone tone) {
   studio.log.push_back({text, tone});
 }
 
+// News for the strip and the log at once.
+void Tell(Studio& studio, const std::string& text, Tone tone) {
+  studio.latest = {TimeOfDay() + "  " + text, tone};
+  AddLog(studio, studio.latest.text, tone);
+}
+
+float GridBeats(const Studio& studio) { return Grids[studio.grid].beats; }
+
 // The pass times of the last frame timed, followed smoothly while the scene
 // stays, taken as they are when it changes.
 void FollowPassTimes(Studio& studio, const PassProfiler* profiler) {
@@ -137,8 +181,9 @@ void FollowPassTimes(Studio& studio, const PassProfiler* profiler) {
 // ---- The transport strip ----
 
 // The bar of the whole timeline: the scenes as blocks labelled with number
-// and world, the loop, the playhead. Dragging over it seeks.
-void ScrubBar(Playback& playback, double beat, float height) {
+// and world, the loop, the playhead. Dragging over it seeks; Shift-dragging
+// draws a loop, snapped to bars (Ctrl: to the grid).
+void ScrubBar(Studio& studio, Playback& playback, double beat, float height) {
   Transport& transport = playback.transport;
   const Timeline& timeline = *transport.timeline;
   const Production& production = *playback.engine->render.production;
@@ -163,20 +208,30 @@ void ScrubBar(Playback& playback, double beat, float height) {
       draw->AddText(ImVec2(x0 + 2, origin.y + 1), IM_COL32(235, 235, 235, 255), label);
     }
   }
-  if (transport.looping) {
+  const ImGuiIO& io = ImGui::GetIO();
+  const double mouseBeat = std::clamp(double(io.MousePos.x - origin.x) / width * end, 0.0, LastBeat(transport));
+  const double snap = io.KeyCtrl ? double(GridBeats(studio)) : BarBeats;
+  const auto snapped = [&](double b) { return std::clamp(std::round(b / snap) * snap, 0.0, end); };
+  if (ImGui::IsItemActivated() && io.KeyShift) studio.loopDragging = true, studio.loopFrom = snapped(mouseBeat);
+  if (studio.loopDragging) {
+    const double a = std::min(studio.loopFrom, snapped(mouseBeat)), b = std::max(studio.loopFrom, snapped(mouseBeat));
+    draw->AddRectFilled(ImVec2(xOf(a), origin.y), ImVec2(xOf(b), far.y), IM_COL32(240, 200, 60, 90));
+    if (!ImGui::IsItemActive()) {
+      studio.loopDragging = false;
+      if (b > a) SetLoop(transport, a, b, PlaybackMs(playback));
+    }
+  } else if (transport.looping) {
     draw->AddRectFilled(ImVec2(xOf(transport.loopStart), far.y - height * 0.3f), ImVec2(xOf(transport.loopEnd), far.y),
                         IM_COL32(240, 200, 60, 200));
   }
   const float playhead = xOf(beat);
   draw->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, far.y), IM_COL32(255, 60, 60, 255), 2.0f);
 
-  const double mouseBeat =
-      std::clamp(double(ImGui::GetIO().MousePos.x - origin.x) / width * end, 0.0, LastBeat(transport));
-  if (ImGui::IsItemActive() && std::abs(mouseBeat - beat) > 1e-6) {
+  if (ImGui::IsItemActive() && !studio.loopDragging && std::abs(mouseBeat - beat) > 1e-6) {
     SeekTo(transport, mouseBeat, PlaybackMs(playback));
-  } else if (ImGui::IsItemHovered()) {
+  } else if (ImGui::IsItemHovered() && !studio.loopDragging) {
     const int scene = SceneOfBeat(timeline, mouseBeat);
-    ImGui::SetTooltip("beat %.2f: scene %d, list %s", mouseBeat, scene,
+    ImGui::SetTooltip("beat %.2f: scene %d, list %s\nShift-drag: loop bars (Ctrl: grid steps)", mouseBeat, scene,
                       SceneListName(production, timeline, scene).c_str());
   }
 }
@@ -187,28 +242,58 @@ float StripHeight() {
          style.ItemSpacing.y + ImGui::GetTextLineHeight();
 }
 
+const char* const PreviewNames[] = {"governed", "full", "half", "quarter"};
+
 void TransportStrip(Studio& studio, Playback& playback, double beat, double framesPerSecond, float width,
-                    float height) {
+                    float height, ImGuiCond layout) {
   Transport& transport = playback.transport;
   const Timeline& timeline = *transport.timeline;
   const float stripHeight = StripHeight();
-  ImGui::SetNextWindowPos(ImVec2(0, height - stripHeight), ImGuiCond_Always);
-  ImGui::SetNextWindowSize(ImVec2(width, stripHeight), ImGuiCond_Always);
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings;
+  ImGui::SetNextWindowPos(ImVec2(0, height - stripHeight), layout);
+  ImGui::SetNextWindowSize(ImVec2(width, stripHeight), layout);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar |
+                                 ImGuiWindowFlags_NoSavedSettings;
   ImGui::Begin("transport", nullptr, flags);
   if (ImGui::Button(transport.playing ? "Pause" : "Play ")) TogglePause(transport, PlaybackMs(playback));
   ImGui::SameLine();
   bool looping = transport.looping;
   if (ImGui::Checkbox("loop", &looping)) ToggleLoop(transport, PlaybackMs(playback));
   ImGui::SameLine();
+  ImGui::TextUnformatted("grid");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(ImGui::CalcTextSize("1/16").x + ImGui::GetFrameHeight() + 8);
+  if (ImGui::BeginCombo("##grid", Grids[studio.grid].name)) {
+    for (int g = 0; g < int(std::size(Grids)); ++g) {
+      if (ImGui::Selectable(Grids[g].name, g == studio.grid)) studio.grid = g;
+    }
+    ImGui::EndCombo();
+  }
+  transport.grid = GridBeats(studio);
+  ImGui::SameLine();
+  int preview = int(playback.previewSize);
+  ImGui::TextUnformatted("size");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(ImGui::CalcTextSize("governed").x + ImGui::GetFrameHeight() + 8);
+  if (ImGui::Combo("##size", &preview, PreviewNames, int(std::size(PreviewNames)))) {
+    playback.previewSize = PreviewSize(preview);
+  }
+  ImGui::SameLine();
+  ImGui::TextDisabled("|");
+  ImGui::SameLine();
   const int scene = SceneOfBeat(timeline, beat);
   const RenderState& render = playback.engine->render;
-  ImGui::Text("|  scene %d, list %s   %.2f of %g   beat %.2f of %g   %.1f fps at %dx%d", scene,
-              SceneListName(*render.production, timeline, scene).c_str(), beat - SceneStart(timeline, scene),
-              double(SceneEnd(timeline, scene) - SceneStart(timeline, scene)), beat, double(TimelineEnd(timeline)),
-              framesPerSecond, render.ScreenWidth, render.ScreenHeight);
-  ScrubBar(playback, beat, 1.6f * ImGui::GetFrameHeight());
+  char status[160];
+  std::snprintf(status, sizeof status, "scene %d %s  %.2f/%g  beat %.2f/%g  %.1f fps %dx%d", scene,
+                SceneListName(*render.production, timeline, scene).c_str(), beat - SceneStart(timeline, scene),
+                double(SceneEnd(timeline, scene) - SceneStart(timeline, scene)), beat, double(TimelineEnd(timeline)),
+                framesPerSecond, render.ScreenWidth, render.ScreenHeight);
+  // Short of room, the scene's part goes first: the frame rate stays.
+  if (ImGui::CalcTextSize(status).x > ImGui::GetContentRegionAvail().x) {
+    std::snprintf(status, sizeof status, "beat %.2f  %.1f fps %dx%d", beat, framesPerSecond, render.ScreenWidth,
+                  render.ScreenHeight);
+  }
+  ImGui::TextUnformatted(status);
+  ScrubBar(studio, playback, beat, 1.6f * ImGui::GetFrameHeight());
   // The reloads' news: a timeline that does not read, and a compile error,
   // stay until a save that does.
   if (!studio.timelineProblem.empty()) {
@@ -218,85 +303,142 @@ void TransportStrip(Studio& studio, Playback& playback, double beat, double fram
   } else if (!studio.latest.text.empty()) {
     ImGui::TextColored(ToneColour(studio.latest.tone), "%s", studio.latest.text.c_str());
   } else {
-    ImGui::TextDisabled("Drag the bar to seek; F1 hides the overlay.");
+    ImGui::TextDisabled("Drag the bar to seek, Shift-drag to loop; F1 hides the overlay.");
   }
   ImGui::End();
 }
 
-// ---- Tracks ----
+// ---- Tracks and the tracker ----
 
-const char* TrackName(const Timeline& timeline, int scene, int track) {
-  return timeline.names[TrackUniform(SceneTrack(timeline, scene, track))];
+// The edit follows the timeline that plays: a timeline replaced from
+// outside (the file reloaded) is edited from then on.
+void FollowPlayedTimeline(Studio& studio, const RenderState& render) {
+  const bool known = render.timeline == &studio.edit.view || render.timeline == studio.editedFrom;
+  if (studio.editStarted && known && !studio.timelineReplaced) return;
+  studio.timelineReplaced = false;
+  StartEdit(studio.edit, *render.timeline, *render.production);
+  studio.editStarted = true;
+  studio.editedFrom = render.timeline;
+  KeepValidSelection(studio.editor, studio.edit);
 }
 
-// One component's curve: the samples as a line, the keys as dots (squares
-// where a step starts), the playhead; hovering a key tells it.
-void CurvePlot(const TrackPlot& plot, double length, double localBeat, float height) {
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-  ImGui::InvisibleButton("plot", ImVec2(width, height));
-  const bool hovered = ImGui::IsItemHovered();
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + height), IM_COL32(25, 25, 30, 220));
-  const float margin = 2;
-  const auto xOf = [&](double beat) { return origin.x + float(beat / length) * width; };
-  const auto yOf = [&](float value) {
-    return origin.y + height - margin - (value - plot.low) / (plot.high - plot.low) * (height - 2 * margin);
-  };
-  std::vector<ImVec2> line;
-  line.reserve(plot.beats.size());
-  for (size_t i = 0; i < plot.beats.size(); ++i) line.push_back(ImVec2(xOf(plot.beats[i]), yOf(plot.values[i])));
-  draw->AddPolyline(line.data(), int(line.size()), IM_COL32(120, 200, 255, 255), 0, 1.0f);
-
-  const ImVec2 mouse = ImGui::GetIO().MousePos;
-  const PlotKey* under = nullptr;
-  for (const PlotKey& key : plot.keys) {
-    if (key.beat < 0 || key.beat > length) continue;
-    const ImVec2 at(xOf(key.beat), yOf(key.value));
-    if (key.step) {
-      draw->AddRectFilled(ImVec2(at.x - 2.5f, at.y - 2.5f), ImVec2(at.x + 2.5f, at.y + 2.5f),
-                          IM_COL32(255, 200, 80, 255));
-    } else {
-      draw->AddCircleFilled(at, 2.5f, IM_COL32(255, 255, 255, 255));
-    }
-    if (hovered && std::abs(mouse.x - at.x) <= 4 && std::abs(mouse.y - at.y) <= 4) under = &key;
-  }
-  const float playhead = xOf(localBeat);
-  draw->AddLine(ImVec2(playhead, origin.y), ImVec2(playhead, origin.y + height), IM_COL32(255, 60, 60, 255));
-  if (!under) return;
-  if (under->step) {
-    ImGui::SetTooltip("beat %.3f\nvalue %.5g\nstep: holds until the next key", under->beat, under->value);
-  } else {
-    ImGui::SetTooltip("beat %.3f\nvalue %.5g\ntangents %.5g, %.5g", under->beat, under->value, under->m0, under->m1);
-  }
+// What an editor did this frame, taken up: the timeline handed to playback,
+// the seek made, an edit that could not be packed told.
+void TakeEditorFrame(Studio& studio, Playback& playback, const EditorFrame& frame) {
+  if (frame.changed) studio.handOver = true;
+  if (!frame.error.empty()) Tell(studio, "the edit is not made: " + frame.error, Tone::Error);
+  if (frame.seekTo >= 0) SeekTo(playback.transport, frame.seekTo, PlaybackMs(playback));
 }
 
-void TracksTab(const RenderState& render, double beat) {
-  const Timeline& timeline = *render.timeline;
+void TracksTab(Studio& studio, Playback& playback, double beat) {
+  const RenderState& render = playback.engine->render;
+  const Timeline& timeline = studio.edit.view;
   const int scene = SceneOfBeat(timeline, beat);
-  const int tracks = SceneTrackCount(timeline, scene);
-  const double length = SceneEnd(timeline, scene) - SceneStart(timeline, scene);
-  const double localBeat = beat - SceneStart(timeline, scene);
-  ImGui::Text("scene %d: %d tracks over %g beats", scene, tracks, length);
-  ImGui::BeginChild("tracks");
-  const float valueWidth = ImGui::CalcTextSize("w -0000.000").x;
-  for (int t = 0; t < tracks; ++t) {
-    ImGui::PushID(t);
-    ImGui::TextColored(ToneColour(Tone::Warning), "%s", TrackName(timeline, scene, t));
-    for (int c = 0; c < TrackComponentCount(SceneTrack(timeline, scene, t)); ++c) {
-      ImGui::PushID(c);
-      // Wider values in the exponent form, so that they fit the column.
-      const double value = render.tracks.TrackValues[t][c];
-      ImGui::Text(std::fabs(value) < 10000 ? "%c %.3f" : "%c %.3g", ComponentNames[c], value);
-      ImGui::SameLine(valueWidth + ImGui::GetStyle().ItemSpacing.x);
-      // Sampled anew every frame: a few thousand evaluations, and never
-      // behind a timeline that changed.
-      CurvePlot(PlotTrack(timeline, scene, t, c, PlotSamples), length, localBeat, 1.4f * ImGui::GetFrameHeight());
-      ImGui::PopID();
-    }
-    ImGui::PopID();
+  const double start = SceneStart(timeline, scene);
+  ImGui::Text("scene %d: %d tracks over %g beats", scene, SceneTrackCount(timeline, scene),
+              double(SceneEnd(timeline, scene)) - start);
+  EditorFrame frame;
+  CurvesTab(studio.editor, studio.edit, scene, start, beat - start, GridBeats(studio), render.tracks.TrackValues,
+            frame);
+  TakeEditorFrame(studio, playback, frame);
+}
+
+void TrackerTab(Studio& studio, Playback& playback, double beat) {
+  const Timeline& timeline = studio.edit.view;
+  const int scene = SceneOfBeat(timeline, beat);
+  const double start = SceneStart(timeline, scene);
+  EditorFrame frame;
+  TrackerView(studio.editor, studio.edit, scene, start, beat - start, GridBeats(studio), playback.transport.playing,
+              frame);
+  studio.takesNavigation = frame.takesKeys;
+  TakeEditorFrame(studio, playback, frame);
+}
+
+// Ctrl+S: the timeline file written whole (a new file, beside it, renamed
+// over it), as --timeline-out writes it.
+void SaveTimeline(Studio& studio, const std::string& path) {
+  const std::string text = TimelineText(studio.edit.view, *studio.edit.production);
+  std::string error;
+  const bool written = WriteFileWhole(
+      path,
+      [&text](std::FILE* file, std::string& cause) {
+        if (std::fwrite(text.data(), 1, text.size(), file) == text.size()) return true;
+        cause = SystemError();
+        return false;
+      },
+      error);
+  if (!written) {
+    Tell(studio, "the timeline is not saved: " + error, Tone::Error);
+    return;
   }
-  ImGui::EndChild();
+  MarkSaved(studio.edit);
+  studio.timelineFile = path;
+  studio.savedTo = path;
+  Tell(studio, "saved " + path, Tone::Good);
+}
+
+// Asked for when the built-in timeline is saved: a new file's name.
+void SaveAsPopup(Studio& studio) {
+  if (studio.askingPath) {
+    ImGui::OpenPopup("Save the timeline as");
+    studio.askingPath = false;
+  }
+  if (!ImGui::BeginPopupModal("Save the timeline as", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::TextUnformatted("The built-in timeline plays; its edits go to a new file:");
+  if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+  const bool entered = ImGui::InputText("file", studio.pathField, sizeof studio.pathField,
+                                        ImGuiInputTextFlags_EnterReturnsTrue);
+  if (!studio.askProblem.empty()) ImGui::TextColored(ToneColour(Tone::Error), "%s", studio.askProblem.c_str());
+  if (ImGui::Button("Save") || entered) {
+    const std::string path = studio.pathField;
+    const bool exists = KindOf(path) != PathKind::Missing;
+    if (const std::string problem = OutputPathProblem(path); !problem.empty()) {
+      studio.askProblem = problem;
+    } else if (exists && studio.replaceAsked != path) {
+      studio.askProblem = "that file exists: Save again to replace it";
+      studio.replaceAsked = path;
+    } else {
+      SaveTimeline(studio, path);
+      studio.askProblem.clear();
+      ImGui::CloseCurrentPopup();
+    }
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Cancel") || OverlayKeyPressed(Key::Escape)) {
+    studio.askProblem.clear();
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+void Save(Studio& studio) {
+  if (studio.timelineFile.empty()) {
+    studio.askingPath = true;
+    studio.replaceAsked.clear();
+  } else {
+    SaveTimeline(studio, studio.timelineFile);
+  }
+}
+
+// Undo, redo and save, wherever the pointer is; not while a field is typed
+// into, which has its own undo.
+void EditKeys(Studio& studio) {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.WantTextInput || !io.KeyCtrl) return;
+  const bool redo = OverlayKeyPressed(Key::Y) || (io.KeyShift && OverlayKeyPressed(Key::Z));
+  if (redo) {
+    if (Redo(studio.edit)) {
+      studio.handOver = true;
+      Tell(studio, "redone", Tone::Plain);
+    }
+  } else if (OverlayKeyPressed(Key::Z)) {
+    if (Undo(studio.edit)) {
+      studio.handOver = true;
+      Tell(studio, "undone", Tone::Plain);
+    }
+  }
+  if (OverlayKeyPressed(Key::S)) Save(studio);
+  KeepValidSelection(studio.editor, studio.edit);
 }
 
 // ---- Passes ----
@@ -310,6 +452,9 @@ std::string InputNames(const Production& production, const PassRow& row) {
   return names;
 }
 
+// The passes of the scene: what each costs, in columns that fit the panel
+// (the table's menu, a right click on its header, shows the others); the
+// pass clicked shows its program, target and inputs below, and its target.
 void PassesTab(Studio& studio, const RenderState& render, double beat) {
   const Timeline& timeline = *render.timeline;
   const int scene = SceneOfBeat(timeline, beat);
@@ -323,41 +468,81 @@ void PassesTab(Studio& studio, const RenderState& render, double beat) {
   } else {
     ImGui::TextDisabled("timing the passes...");
   }
-  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY |
-                                ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_BordersInnerV;
-  if (!ImGui::BeginTable("passes", 6, flags)) return;
-  ImGui::TableSetupScrollFreeze(2, 1);
-  const char* const headers[] = {"#", "GPU ms", "pass", "program", "target", "inputs"};
-  for (const char* header : headers) ImGui::TableSetupColumn(header);
-  ImGui::TableHeadersRow();
-  const float barWidth = ImGui::CalcTextSize("00.000 ms").x;
+  const PassRow* selected = nullptr;
   for (const PassRow& row : table) {
-    ImGui::TableNextRow();
-    if (!row.drawn) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    ImGui::TableNextColumn();
-    ImGui::Text("%d", row.pass);
-    ImGui::TableNextColumn();
-    if (row.leftOut) {
-      ImGui::TextUnformatted("left out");
-    } else if (!row.drawn) {
-      ImGui::TextUnformatted("skipped");
-    } else if (timed) {
-      char label[32];
-      std::snprintf(label, sizeof label, "%.2f", studio.passMs[row.pass]);
-      const float share = studio.frameMs > 0 ? float(studio.passMs[row.pass] / studio.frameMs) : 0.0f;
-      ImGui::ProgressBar(share, ImVec2(barWidth, 0), label);
-    }
-    ImGui::TableNextColumn();
-    ImGui::TextUnformatted(production.passes[size_t(row.pass)].name.c_str());
-    ImGui::TableNextColumn();
-    ImGui::Text("%d %s", row.program, row.programName.c_str());
-    ImGui::TableNextColumn();
-    ImGui::Text("%d %s", row.target, production.targets[size_t(row.target)].name.c_str());
-    ImGui::TableNextColumn();
-    ImGui::TextUnformatted(InputNames(production, row).c_str());
-    if (!row.drawn) ImGui::PopStyleColor();
+    if (row.pass == studio.selectedPass) selected = &row;
   }
-  ImGui::EndTable();
+  const float detailHeight = selected ? 0.45f * ImGui::GetContentRegionAvail().y : 0;
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_BordersInnerV |
+                                ImGuiTableFlags_Hideable | ImGuiTableFlags_Resizable | ImGuiTableFlags_SizingStretchProp;
+  if (ImGui::BeginTable("passes", 6, flags, ImVec2(0, -detailHeight))) {
+    ImGui::TableSetupScrollFreeze(0, 1);
+    const float barWidth = ImGui::CalcTextSize("00.000 ms").x;
+    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("GPU ms", ImGuiTableColumnFlags_WidthFixed, barWidth);
+    ImGui::TableSetupColumn("pass", ImGuiTableColumnFlags_WidthStretch, 2);
+    ImGui::TableSetupColumn("program", ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_DefaultHide, 2);
+    ImGui::TableSetupColumn("target", ImGuiTableColumnFlags_WidthStretch, 1.5f);
+    ImGui::TableSetupColumn("inputs", ImGuiTableColumnFlags_WidthStretch | ImGuiTableColumnFlags_DefaultHide, 3);
+    ImGui::TableHeadersRow();
+    for (const PassRow& row : table) {
+      ImGui::TableNextRow();
+      if (!row.drawn) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+      ImGui::TableNextColumn();
+      char number[16];
+      std::snprintf(number, sizeof number, "%d", row.pass);
+      if (ImGui::Selectable(number, row.pass == studio.selectedPass, ImGuiSelectableFlags_SpanAllColumns)) {
+        studio.selectedPass = row.pass == studio.selectedPass ? -1 : row.pass;
+      }
+      ImGui::TableNextColumn();
+      if (row.leftOut) {
+        ImGui::TextUnformatted("left out");
+      } else if (!row.drawn) {
+        ImGui::TextUnformatted("skipped");
+      } else if (timed) {
+        char label[32];
+        std::snprintf(label, sizeof label, "%.2f", studio.passMs[row.pass]);
+        const float share = studio.frameMs > 0 ? float(studio.passMs[row.pass] / studio.frameMs) : 0.0f;
+        ImGui::ProgressBar(share, ImVec2(-1, 0), label);
+      }
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(production.passes[size_t(row.pass)].name.c_str());
+      ImGui::TableNextColumn();
+      ImGui::Text("%d %s", row.program, row.programName.c_str());
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(production.targets[size_t(row.target)].name.c_str());
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(InputNames(production, row).c_str());
+      if (!row.drawn) ImGui::PopStyleColor();
+    }
+    ImGui::EndTable();
+  }
+  if (!selected) return;
+  ImGui::Separator();
+  const PassRow& row = *selected;
+  ImGui::TextColored(ToneColour(Tone::Warning), "pass %d %s", row.pass, production.passes[size_t(row.pass)].name.c_str());
+  ImGui::TextWrapped("program %d %s", row.program, row.programName.c_str());
+  ImGui::TextWrapped("target %d %s", row.target, production.targets[size_t(row.target)].name.c_str());
+  ImGui::TextWrapped("inputs: %s", row.inputs.empty() ? "none" : InputNames(production, row).c_str());
+  // Its target's first texture, fitted to what room is left.
+  const int texture = TextureIndex(production, row.target, 0);
+  if (texture < 0) {
+    ImGui::TextDisabled("it draws into the screen");
+    return;
+  }
+  ImGui::SameLine();
+  if (ImGui::SmallButton("in Targets")) ViewTexture(&studio, texture);
+  for (const TextureRow& shown : TextureList(production, render.ScreenWidth, render.ScreenHeight)) {
+    if (shown.texture != texture || shown.width == 0) continue;
+    const ImVec2 room = ImGui::GetContentRegionAvail();
+    const PictureRect fit = FitPicture(shown.width, shown.height, std::max(1, int(room.x)), std::max(1, int(room.y)));
+    const GLuint preview = DrawPreview(studio.preview, render.Textures[shown.texture], fit.width, fit.height,
+                                       PreviewChannel::Rgb, 0, false);
+    if (preview) {
+      ImGui::Image(ImTextureID(intptr_t(preview)), ImVec2(float(fit.width), float(fit.height)), ImVec2(0, 1),
+                   ImVec2(1, 0));
+    }
+  }
 }
 
 // ---- Targets ----
@@ -422,9 +607,9 @@ void TargetsTab(Studio& studio, const RenderState& render) {
   }
 }
 
-// ---- Shaders ----
+// ---- The log: every reload's, save's and edit's news ----
 
-void ShadersTab(const Studio& studio) {
+void LogTab(const Studio& studio) {
   for (const ErrorSet& set : studio.errors) {
     for (const std::string& line : set.lines) {
       ImGui::PushStyleColor(ImGuiCol_Text, ToneColour(Tone::Error));
@@ -434,8 +619,8 @@ void ShadersTab(const Studio& studio) {
   }
   if (!studio.errors.empty()) ImGui::Separator();
   if (studio.log.empty()) {
-    ImGui::TextWrapped("No reload yet. Started with --shaders DIR, development mode rebuilds a program here "
-                       "whenever a fragment file it uses is saved.");
+    ImGui::TextWrapped("Nothing yet. Reloads of the timeline file and the shaders (--shaders DIR), saves and "
+                       "undos are told here.");
     return;
   }
   ImGui::BeginChild("log");
@@ -448,26 +633,34 @@ void ShadersTab(const Studio& studio) {
   ImGui::EndChild();
 }
 
-void SidePanel(Studio& studio, const RenderState& render, double beat, float width, float height) {
+void SidePanel(Studio& studio, Playback& playback, double beat, float width, float height, ImGuiCond layout) {
+  const RenderState& render = playback.engine->render;
   const float panelWidth = std::min(width, std::max(PanelShare * width, PanelLeast));
-  ImGui::SetNextWindowPos(ImVec2(width - panelWidth, 0), ImGuiCond_Always);
-  ImGui::SetNextWindowSize(ImVec2(panelWidth, height - StripHeight()), ImGuiCond_Always);
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin("beatmarch studio (F1 hides)", nullptr, flags) && ImGui::BeginTabBar("tabs")) {
+  ImGui::SetNextWindowPos(ImVec2(width - panelWidth, 0), layout);
+  ImGui::SetNextWindowSize(ImVec2(panelWidth, height - StripHeight()), layout);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(160, 80), ImVec2(width, height));
+  // The title names the file the edits go to, and marks unsaved edits; the
+  // part after ### keeps the window's place as the title changes.
+  const std::string file = studio.timelineFile.empty() ? "built-in timeline" : NameOf(studio.timelineFile);
+  const std::string title = "studio: " + file + (IsDirty(studio.edit) ? " *" : "") + "###studio";
+  studio.takesNavigation = false;
+  if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoSavedSettings) && ImGui::BeginTabBar("tabs")) {
     for (int tab = 0; tab < int(Tab::Count); ++tab) {
       const ImGuiTabItemFlags select = studio.selectTab == Tab(tab) ? ImGuiTabItemFlags_SetSelected : 0;
       if (!ImGui::BeginTabItem(TabNames[tab], nullptr, select)) continue;
       switch (Tab(tab)) {
-        case Tab::Tracks: TracksTab(render, beat); break;
+        case Tab::Tracks: TracksTab(studio, playback, beat); break;
+        case Tab::Tracker: TrackerTab(studio, playback, beat); break;
         case Tab::Passes: PassesTab(studio, render, beat); break;
         case Tab::Targets: TargetsTab(studio, render); break;
-        default: ShadersTab(studio); break;
+        default: LogTab(studio); break;
       }
       ImGui::EndTabItem();
     }
     studio.selectTab = Tab::Count;
     ImGui::EndTabBar();
   }
+  SaveAsPopup(studio);
   ImGui::End();
 }
 
@@ -533,15 +726,80 @@ void DrawStudio(Studio* studio, Engine& engine, Playback& playback, double beat,
                 GLuint framebuffer, int width, int height) {
   if (!studio || !studio->shown || width <= 0 || height <= 0) return;
   FollowPassTimes(*studio, engine.render.profiler);
+  FollowPlayedTimeline(*studio, engine.render);
   ImGui::GetIO().FontGlobalScale = std::max(1.0f, float(height) / LayoutHeight);
   BeginOverlayFrame(studio->overlay, width, height);
-  TransportStrip(*studio, playback, beat, framesPerSecond, float(width), float(height));
-  SidePanel(*studio, engine.render, beat, float(width), float(height));
+  const ImGuiCond layout =
+      float(width) != studio->laidOutWidth || float(height) != studio->laidOutHeight ? ImGuiCond_Always : ImGuiCond_Once;
+  studio->laidOutWidth = float(width);
+  studio->laidOutHeight = float(height);
+  EditKeys(*studio);
+  studio->editor.drawnKeys.clear();
+  TransportStrip(*studio, playback, beat, framesPerSecond, float(width), float(height), layout);
+  SidePanel(*studio, playback, beat, float(width), float(height), layout);
   GLint drawFramebuffer = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   EndOverlayFrame(studio->overlay);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+}
+
+const Timeline* TakeStudioTimeline(Studio* studio) {
+  if (!studio || !studio->handOver) return nullptr;
+  studio->handOver = false;
+  return &studio->edit.view;
+}
+
+std::string TakeStudioSave(Studio* studio) {
+  if (!studio) return "";
+  std::string path;
+  path.swap(studio->savedTo);
+  return path;
+}
+
+bool StudioHoldsEdits(const Studio* studio) { return studio && studio->editStarted && IsDirty(studio->edit); }
+
+bool StudioTakesNavigation(const Studio* studio) { return studio && studio->shown && studio->takesNavigation; }
+
+void SetStudioTimelineFile(Studio* studio, const std::string& path) {
+  if (studio) studio->timelineFile = path;
+}
+
+void NoteTimelineReplaced(Studio* studio) {
+  if (studio) studio->timelineReplaced = true;
+}
+
+void NoteTimelineKept(Studio* studio) {
+  if (!studio) return;
+  Tell(*studio,
+       "the timeline file changed on disk; the window keeps its unsaved edits (Ctrl+S writes them over it)",
+       Tone::Warning);
+}
+
+void QueueStudioInput(Studio* studio, const OverlayInput& input) {
+  if (studio) QueueOverlayInput(studio->overlay, input);
+}
+
+bool StudioKeyOnScreen(const Studio* studio, int scene, int track, int component, int key, float& x, float& y) {
+  if (!studio) return false;
+  const KeyRef wanted{scene, track, component, key};
+  for (const auto& [ref, at] : studio->editor.drawnKeys) {
+    if (!(ref == wanted)) continue;
+    x = at.x;
+    y = at.y;
+    return true;
+  }
+  return false;
+}
+
+bool SelectStudioTab(Studio* studio, const std::string& name) {
+  if (!studio) return false;
+  for (int tab = 0; tab < int(Tab::Count); ++tab) {
+    if (name != TabNames[tab]) continue;
+    studio->selectTab = Tab(tab);
+    return true;
+  }
+  return false;
 }
 
 void NoteShaderReload(Studio* studio, const ShaderNews& news) {
@@ -566,9 +824,7 @@ void NoteShaderReload(Studio* studio, const ShaderNews& news) {
 }
 
 void NoteShaderLine(Studio* studio, const std::string& line) {
-  if (!studio) return;
-  studio->latest = {TimeOfDay() + "  " + line, Tone::Warning};
-  AddLog(*studio, studio->latest.text, Tone::Warning);
+  if (studio) Tell(*studio, line, Tone::Warning);
 }
 
 void NoteTimeline(Studio* studio, const std::string& problem) {

@@ -1,10 +1,20 @@
 // The studio: development mode's overlay over the picture, in its window.
-// A transport strip (the 408 beats with their scenes, the playhead, play,
-// pause and loop, a scrub bar that seeks as the keys do), and beside the
-// picture a panel of tabs: the current scene's tracks with their curves,
-// its passes with their programs, targets, inputs and GPU times, any texture
-// of the render graph, and the shader reload's news. F1 shows and hides it;
-// it starts shown.
+// A transport strip (the timeline with its scenes, the playhead, play and
+// pause, a loop of any range drawn on it, the grid, the preview size, a
+// scrub bar that seeks as the keys do), and a panel of tabs: the current
+// scene's tracks as curves to edit, the same as a tracker, its passes with
+// their programs, targets, inputs and GPU times, any texture of the render
+// graph, and a log of what reloads, saves and edits did. Both windows move,
+// resize and collapse, and keep their places while the program runs (a new
+// window size lays them out again). F1 shows and hides the studio; it
+// starts shown.
+//
+// Edits (curve_editor.h, timeline_edit.h) change the timeline the window
+// holds; the caller hands it to playback (TakeStudioTimeline), so the next
+// frame shows it. Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y) undo and redo, Ctrl+S
+// writes the timeline file whole, as --timeline-out writes it, or asks for a
+// new file while the built-in timeline plays; the panel's title marks
+// unsaved edits.
 //
 // It never draws into the picture: the frame is rendered, scaled into the
 // window, and only then does the overlay draw, into the window alone.
@@ -28,6 +38,7 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "platform/overlay.h"
 
 struct Engine;
 struct Playback;
@@ -71,6 +82,35 @@ void NoteShaderLine(Studio* studio, const std::string& line);
 // shown in red until a save that reads (an empty `problem`). Called every
 // frame; the log takes only the changes.
 void NoteTimeline(Studio* studio, const std::string& problem);
+
+// The timeline the window's edits made, once after each edit (undo and redo
+// included), for playback to play from then on; null when nothing changed.
+// It stays valid until the next edit or CloseStudio.
+struct Timeline;
+const Timeline* TakeStudioTimeline(Studio* studio);
+// The file a save wrote since the last call ("" when none), for the file's
+// watcher to take as read: the window's own save is not reloaded.
+std::string TakeStudioSave(Studio* studio);
+// True while the window holds edits not yet saved: a change of the file on
+// disk must not replace them (NoteTimelineKept says so).
+bool StudioHoldsEdits(const Studio* studio);
+void NoteTimelineKept(Studio* studio);
+// The timeline that plays was replaced from outside (a reload): the window
+// edits it from now on.
+void NoteTimelineReplaced(Studio* studio);
+// Where Ctrl+S writes: the timeline file played ("" for the built-in one).
+void SetStudioTimelineFile(Studio* studio, const std::string& path);
+// True while the tracker view has the keyboard: the arrows and Page keys
+// are its own, not the transport's.
+bool StudioTakesNavigation(const Studio* studio);
+// Input for a studio without a window (tests, the screenshot tool), as
+// platform/overlay.h queues it; where the last frame drew a key of the
+// Tracks tab's curves (false when it was not in sight); the tab brought
+// forward at the next frame, by its name ("Tracks", "Tracker", "Passes",
+// "Targets", "Log"; false for none of them).
+void QueueStudioInput(Studio* studio, const OverlayInput& input);
+bool StudioKeyOnScreen(const Studio* studio, int scene, int track, int component, int key, float& x, float& y);
+bool SelectStudioTab(Studio* studio, const std::string& name);
 
 // Before the process ends: the studio's profiler is let go, so that only a
 // run that asked for --profile reports one.

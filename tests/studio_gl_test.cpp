@@ -23,6 +23,7 @@
 #include "platform/headless.h"
 #include "studio/studio.h"
 #include "studio/target_preview.h"
+#include "studio/timeline_edit.h"
 
 namespace {
 
@@ -205,5 +206,139 @@ TEST(TargetPreview, ShowsTheChannelAskedForReadsTexelsAsTheyAreAndPutsEveryBindi
   glBindTexture(GL_TEXTURE_2D, GLuint(before.units[before.active - GL_TEXTURE0]));
   EXPECT_EQ(filterAfter, filter) << "the demo's texture keeps its filter";
   FreePreview(preview);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+
+// A studio without a window, driven through its input queue one frame at a
+// time, over the picture of a playback that stands still.
+struct DrivenStudio {
+  Engine* engine = nullptr;
+  Studio* studio = nullptr;
+  Playback playback;
+  double now = 0;
+  GLuint window = 0;
+  double beat = 0;
+
+  void Frame() {
+    BeforeStudioFrame(studio, *engine);
+    DrawStudio(studio, *engine, playback, beat, 30, window, WindowWidth, WindowHeight);
+  }
+  void Send(OverlayInput input) {
+    QueueStudioInput(studio, input);
+    Frame();
+  }
+  void MoveTo(float x, float y) { Send({OverlayInputKind::MouseMove, x, y}); }
+  void Button(bool down) { Send({down ? OverlayInputKind::MouseDown : OverlayInputKind::MouseUp}); }
+  void Press(Key key, bool control, bool shift) {
+    OverlayInput input{OverlayInputKind::KeyDown};
+    input.key = key;
+    input.control = control;
+    input.shift = shift;
+    QueueStudioInput(studio, input);
+    input.kind = OverlayInputKind::KeyUp;
+    QueueStudioInput(studio, input);
+    Frame();
+    Frame();  // let go, so that the next press is one
+  }
+};
+
+// The first scene whose first track's first component has keys 0, 1 and 2
+// at least half a beat apart: key 1 can move a quarter beat either way.
+int SceneWithRoomyKey(const std::vector<SceneSource>& scenes) {
+  for (size_t s = 0; s < scenes.size(); ++s) {
+    if (scenes[s].tracks.empty()) continue;
+    const std::vector<CurveKey>& keys = scenes[s].tracks[0].components[0].keys;
+    if (keys.size() >= 3 && keys[1].time - keys[0].time > 0.5f && keys[2].time - keys[1].time > 0.5f &&
+        keys[0].m0 != StepMarker) {
+      return int(s);
+    }
+  }
+  return -1;
+}
+
+float ValueAt(const Timeline& timeline, int scene, float localBeat) {
+  const KeyCurveRef curve = TrackCurve(SceneTrack(timeline, scene, 0), 0);
+  return EvaluateCurve(timeline.keyPool, curve.offset, curve.count, localBeat);
+}
+
+}  // namespace
+
+// A maker's edit done with the mouse and the keys alone: a key dragged a
+// quarter beat along, which the next frame plays, undone and redone.
+TEST(Studio, AKeyDraggedAQuarterBeatPlaysAndUndoes) {
+  static Engine engine;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  DrivenStudio driven;
+  driven.engine = &engine;
+  driven.studio = OpenStudio(engine);
+  ASSERT_NE(driven.studio, nullptr);
+  driven.playback.engine = &engine;
+  driven.playback.fakeClock = FakeNow;
+  driven.playback.fakeClockData = &driven.now;
+  driven.window = CreateScreenFramebuffer(WindowWidth, WindowHeight);
+
+  const Timeline& built = *engine.render.timeline;
+  const std::vector<SceneSource> scenes = ScenesOf(built);
+  const int scene = SceneWithRoomyKey(scenes);
+  ASSERT_GE(scene, 0) << "no scene to drag a key in";
+  const std::vector<CurveKey> keys = scenes[size_t(scene)].tracks[0].components[0].keys;
+  driven.beat = SceneStart(built, scene) + keys[1].time;
+  driven.playback.transport = StartTransport(built, BeatsPerSecond, driven.beat, 1, 0);
+  TogglePause(driven.playback.transport, 0);
+  SelectStudioTab(driven.studio, "Tracks");
+  driven.Frame();
+  driven.Frame();
+
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_TRUE(StudioKeyOnScreen(driven.studio, scene, 0, 0, 1, x1, y1));
+  ASSERT_TRUE(StudioKeyOnScreen(driven.studio, scene, 0, 0, 2, x2, y2));
+  float pixelsPerBeat = (x2 - x1) / (keys[2].time - keys[1].time);
+  // Zoomed in around the key (Ctrl and the wheel) until a quarter beat is
+  // a good stretch to drag.
+  driven.MoveTo(x1, y1);
+  for (int notch = 0; notch < 20 && pixelsPerBeat * 0.25f < 16; ++notch) {
+    OverlayInput wheel{OverlayInputKind::Wheel, 0, 1};
+    wheel.control = true;
+    driven.Send(wheel);
+    pixelsPerBeat *= 1.25f;
+  }
+  driven.Frame();
+  ASSERT_TRUE(StudioKeyOnScreen(driven.studio, scene, 0, 0, 1, x1, y1));
+
+  driven.MoveTo(x1, y1);
+  driven.Button(true);
+  driven.MoveTo(x1 + 0.25f * pixelsPerBeat + 1, y1);
+  driven.Button(false);
+  const Timeline* moved = TakeStudioTimeline(driven.studio);
+  ASSERT_NE(moved, nullptr) << "the edit is handed to playback";
+  const std::vector<SceneSource> after = ScenesOf(*moved);
+  const std::vector<CurveKey>& movedKeys = after[size_t(scene)].tracks[0].components[0].keys;
+  ASSERT_EQ(movedKeys.size(), keys.size());
+  EXPECT_EQ(movedKeys[1].time, keys[1].time + 0.25f) << "snapped to the quarter-beat grid";
+  EXPECT_EQ(movedKeys[1].value, keys[1].value) << "a sideways drag keeps the value";
+  EXPECT_EQ(movedKeys[0].time, keys[0].time);
+  EXPECT_EQ(movedKeys[2].time, keys[2].time);
+  // What plays: the key's value now at its new beat.
+  EXPECT_EQ(ValueAt(*moved, scene, keys[1].time + 0.25f), keys[1].value);
+  const float before = ValueAt(built, scene, keys[1].time + 0.125f);
+
+  driven.Press(Key::Z, true, false);
+  const Timeline* undone = TakeStudioTimeline(driven.studio);
+  ASSERT_NE(undone, nullptr);
+  EXPECT_EQ(ValueAt(*undone, scene, keys[1].time + 0.125f), before);
+  EXPECT_EQ(std::vector<float>(undone->keyPool, undone->keyPool + undone->keyPoolSize),
+            std::vector<float>(built.keyPool, built.keyPool + built.keyPoolSize))
+      << "undone, the timeline is the one before the drag";
+
+  driven.Press(Key::Z, true, true);
+  const Timeline* redone = TakeStudioTimeline(driven.studio);
+  ASSERT_NE(redone, nullptr);
+  EXPECT_EQ(ValueAt(*redone, scene, keys[1].time + 0.25f), keys[1].value);
+  EXPECT_TRUE(StudioHoldsEdits(driven.studio));
+
+  CloseStudio(driven.studio, engine);
+  glDeleteFramebuffers(1, &driven.window);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
