@@ -1,5 +1,6 @@
 #include "modes/production_reload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -11,31 +12,50 @@
 
 namespace {
 
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
-         a.inode == b.inode;
-}
-
-// production.toml, the timeline played, and every shader file, by path.
+// production.toml, the timeline played, and every shader file, by path. A
+// file watched before keeps the stamp it was read with; a new one is taken
+// as it is now.
 void NoteFiles(ProductionWatch& watch, const Production& production) {
-  watch.paths = {watch.dir + "/" + ProductionFileName,
-                 watch.timelineFile.empty() ? watch.dir + "/" + production.timelineFile : watch.timelineFile};
+  std::vector<std::string> paths = {
+      watch.dir + "/" + ProductionFileName,
+      watch.timelineFile.empty() ? watch.dir + "/" + production.timelineFile : watch.timelineFile};
   for (const std::string& file : production.fragmentFiles) {
-    if (!file.empty()) watch.paths.push_back(watch.dir + "/" + file);
+    if (!file.empty()) paths.push_back(watch.dir + "/" + file);
   }
-  watch.stamps.clear();
-  for (const std::string& path : watch.paths) watch.stamps.push_back(StampOf(path));
+  std::vector<FileStamp> stamps;
+  for (const std::string& path : paths) {
+    const auto known = std::find(watch.paths.begin(), watch.paths.end(), path);
+    stamps.push_back(known != watch.paths.end() ? watch.stamps[size_t(known - watch.paths.begin())] : StampOf(path));
+  }
+  watch.paths = std::move(paths);
+  watch.stamps = std::move(stamps);
+  watch.settles.assign(watch.paths.size(), SaveSettle());
 }
 
-bool AnyChanged(ProductionWatch& watch) {
-  bool changed = false;
+// Polls every file, one stat each, into `polled`: true once some file
+// changed and every changed one has settled, so that a save of several
+// files is read as one.
+bool ChangesSettled(ProductionWatch& watch, double nowMs, std::vector<FileStamp>& polled) {
+  bool changed = false, settled = true;
+  polled.clear();
   for (size_t i = 0; i < watch.paths.size(); ++i) {
-    const FileStamp stamp = StampOf(watch.paths[i]);
-    if (SameStamp(stamp, watch.stamps[i])) continue;
-    watch.stamps[i] = stamp;
-    changed = true;
+    polled.push_back(StampOf(watch.paths[i]));
+    const SaveState state = PollSave(watch.settles[i], watch.stamps[i], polled.back(), nowMs);
+    changed = changed || state != SaveState::Unchanged;
+    settled = settled && state != SaveState::Settling;
   }
-  return changed;
+  return changed && settled;
+}
+
+// After the files were read: true, and their stamps taken as read, when none
+// moved meanwhile; otherwise every file settles anew.
+bool ReadsStand(ProductionWatch& watch, const std::vector<FileStamp>& polled, double nowMs) {
+  bool stand = true;
+  for (size_t i = 0; i < watch.paths.size(); ++i) {
+    stand = ReadStands(watch.settles[i], polled[i], StampOf(watch.paths[i]), nowMs) && stand;
+  }
+  if (stand) watch.stamps = polled;
+  return stand;
 }
 
 void Refuse(ProductionWatch& watch, const std::string& problem) {
@@ -55,23 +75,28 @@ void WatchProduction(ProductionWatch& watch, const Production& production, const
 }
 
 bool ReloadChangedProduction(ProductionWatch& watch, Playback& playback) {
-  if (!AnyChanged(watch)) return false;
+  const double polledMs = PlaybackMs(playback);
+  std::vector<FileStamp> polled;
+  if (!ChangesSettled(watch, polledMs, polled)) return false;
   auto fresh = std::make_unique<Production>();
-  if (std::string problem = ReadProductionFolder(watch.dir, *fresh); !problem.empty()) {
-    Refuse(watch, problem);
+  auto timeline = std::make_unique<LoadedTimeline>();
+  const std::string folderProblem = ReadProductionFolder(watch.dir, *fresh);
+  const std::string timelineProblem = folderProblem.empty() && !watch.timelineFile.empty()
+                                          ? LoadTimelineFile(watch.timelineFile, *fresh, *timeline)
+                                          : "";
+  // Saved again while it was read: neither what was read nor its fault counts.
+  if (!ReadsStand(watch, polled, polledMs)) return false;
+  if (!folderProblem.empty()) {
+    Refuse(watch, folderProblem);
     return false;
   }
   // A file the new production names (a new shader file) is watched from now on.
   NoteFiles(watch, *fresh);
-  auto timeline = std::make_unique<LoadedTimeline>();
-  const Timeline* played = &fresh->timeline;
-  if (!watch.timelineFile.empty()) {
-    if (std::string problem = LoadTimelineFile(watch.timelineFile, *fresh, *timeline); !problem.empty()) {
-      Refuse(watch, problem);
-      return false;
-    }
-    played = &timeline->view;
+  if (!timelineProblem.empty()) {
+    Refuse(watch, timelineProblem);
+    return false;
   }
+  const Timeline* played = watch.timelineFile.empty() ? &fresh->timeline : &timeline->view;
   Engine& engine = *playback.engine;
   Transport& transport = playback.transport;
   const double nowMs = PlaybackMs(playback);

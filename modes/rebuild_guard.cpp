@@ -1,6 +1,7 @@
 #include "modes/rebuild_guard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/scene_starts.h"
@@ -67,7 +68,9 @@ ReloadResult ReloadWatched(FrameWatch& watch, ShaderFolder& folder, RenderState&
   // The first poll waits for a frame of the loaded build, whose cost a
   // rebuild is held to.
   if (watch.frameSeconds <= 0) return ReloadResult();
-  ReloadResult result = ReloadChangedShaders(folder, render);
+  // Saves settle by the host's steady clock.
+  const double nowMs = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+  ReloadResult result = ReloadChangedShaders(folder, render, nowMs);
   if (result.replacedCount == 0) return result;
   watch.rebuilt = result;
   watch.trial = true;

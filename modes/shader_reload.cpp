@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/gl.h"
 #include "platform/regular_file.h"
+#include "platform/save_settle.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ std::string FragmentPath(const ShaderFolder& folder, int file) {
 }
 
 bool IsFragment(const ShaderFolder& folder, int string) { return !folder.production->fragmentFiles[size_t(string)].empty(); }
-
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
-         a.inode == b.inode;
-}
 
 // Why a fragment file was not read, to follow its path in a sentence; empty
 // when it was.
@@ -45,17 +41,21 @@ std::string ReadProblem(const FileReadResult& read) {
   return "cannot be read";
 }
 
-// Polls fragment file `file`: true when it was read and its text differs from
-// the one the programs were last built from, which it then replaces. A file
-// that cannot be taken keeps its last text and is reported once for each
-// new reason.
-bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierText, std::vector<std::string>& refusals) {
+// Polls fragment file `file`: true when its save had settled, it was read
+// and its text differs from the one the programs were last built from, which
+// it then replaces. A file that cannot be taken keeps its last text and is
+// reported once for each new reason.
+bool TakeChangedFragment(ShaderFolder& folder, int file, double nowMs, std::string& earlierText,
+                         std::vector<std::string>& refusals) {
   const std::string path = FragmentPath(folder, file);
   const FileStamp stamp = StampOf(path);
   FileStamp& seen = folder.stamps[size_t(file)];
-  if (SameStamp(stamp, seen)) return false;
+  SaveSettle& settle = folder.settles[size_t(file)];
+  if (PollSave(settle, seen, stamp, nowMs) != SaveState::Settled) return false;
   std::string text;
   const std::string problem = ReadProblem(ReadRegularFile(path, FragmentByteLimit, text));
+  // Saved again while it was read: neither what was read nor its fault counts.
+  if (!ReadStands(settle, stamp, StampOf(path), nowMs)) return false;
   if (!problem.empty()) {
     if (problem != folder.refused[size_t(file)]) {
       refusals.push_back(Printable(path) + " " + problem + "; its programs keep running as they are");
@@ -63,7 +63,7 @@ bool TakeChangedFragment(ShaderFolder& folder, int file, std::string& earlierTex
     }
     folder.refused[size_t(file)] = problem;
     // Anything but a regular file has the empty stamp and is not looked at
-    // again until that changes; a regular one is tried on every poll.
+    // again until that changes; a regular one is tried again once settled.
     seen = FileStamp();
     return false;
   }
@@ -147,6 +147,7 @@ std::string OpenShaderFolder(const std::string& dir, const Production& productio
   folder.production = &production;
   folder.strings = production.strings;
   folder.stamps.assign(production.strings.size(), FileStamp());
+  folder.settles.assign(production.strings.size(), SaveSettle());
   folder.refused.assign(production.strings.size(), "");
   for (int file = 0; file < StringCountOf(production); ++file) {
     if (!IsFragment(folder, file)) continue;
@@ -163,7 +164,7 @@ std::string OpenShaderFolder(const std::string& dir, const Production& productio
   return "";
 }
 
-ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
+ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state, double nowMs) {
   ReloadResult result;
   const Production& production = *folder.production;
   const size_t stringCount = production.strings.size();
@@ -172,7 +173,7 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state) {
   bool anyChanged = false;
   for (int file = 0; file < int(stringCount); ++file) {
     if (!IsFragment(folder, file)) continue;
-    if (!TakeChangedFragment(folder, file, result.earlierTexts[size_t(file)], result.refusals)) continue;
+    if (!TakeChangedFragment(folder, file, nowMs, result.earlierTexts[size_t(file)], result.refusals)) continue;
     result.changedFiles[size_t(file)] = true;
     anyChanged = true;
   }

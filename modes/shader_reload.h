@@ -1,7 +1,8 @@
 // Live shader reload for the development mode: while the demo runs, the
 // programs are rebuilt from the fragment files of a shaders/ folder (laid out
-// like the repository's, see the production's fragmentFiles) as soon as one of those files
-// changes on disk.
+// like the repository's, see the production's fragmentFiles) as soon as a
+// save of one of those files has settled (platform/save_settle.h: the file
+// still for a few tens of milliseconds, and still while read).
 //
 // Order of use: OpenShaderFolder once (it only reads files, so a folder that
 // will not do is found before loading), load as usual (the programs come
@@ -36,13 +37,14 @@
 
 #include "data/production.h"
 #include "platform/file_system.h"
+#include "platform/save_settle.h"
 
 struct RenderState;
 
 // The biggest fragment file is about 12 KB; anything near this is no shader.
 constexpr int64_t FragmentByteLimit = int64_t(4) << 20;
 
-// What of a fragment file, as last polled, is compared on the next poll.
+// What of a fragment file, as last read, is compared on the next poll.
 // Nanoseconds and size, because a save within the file system's timestamp
 // granularity can keep the modification time; the inode, because editors
 // that save by renaming a new file over the old one may keep both.
@@ -55,6 +57,7 @@ struct ShaderFolder {
   // loaded. By string index, like what follows.
   std::vector<std::string> strings;
   std::vector<FileStamp> stamps;
+  std::vector<SaveSettle> settles;  // a change of each since, until it has settled and been read
   // What was last said about each file that could not be taken, so that it
   // is said once; empty once the file reads again.
   std::vector<std::string> refused;
@@ -89,10 +92,11 @@ struct ReloadResult {
   std::vector<std::string> errors;
 };
 
-// Polls every fragment file (one stat each when nothing changed), rereads the
-// changed ones and rebuilds every program that uses a fragment whose text
+// Polls every fragment file (one stat each when nothing changed) at `nowMs`,
+// by any clock that moves forward, rereads the changed ones whose save has
+// settled and rebuilds every program that uses a fragment whose text
 // changed. Problems go to stderr, once each.
-ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state);
+ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state, double nowMs);
 
 // Settle a reload that replaced programs, once: after either, `result` has
 // nothing left to settle. Take ChangedFileList before.

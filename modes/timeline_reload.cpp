@@ -7,15 +7,6 @@
 #include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
 
-namespace {
-
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.exists == b.exists && a.modifiedNanoseconds == b.modifiedNanoseconds && a.size == b.size &&
-         a.inode == b.inode;
-}
-
-}  // namespace
-
 void WatchTimeline(TimelineWatch& watch, const std::string& path) {
   watch.path = path;
   // What the command line read: a change after this is a save.
@@ -43,11 +34,14 @@ void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
 }
 
 bool ReloadChangedTimeline(TimelineWatch& watch, Playback& playback) {
+  const double nowMs = PlaybackMs(playback);
   const FileStamp stamp = StampOf(watch.path);
-  if (SameStamp(stamp, watch.stamp)) return false;
-  watch.stamp = stamp;
+  if (PollSave(watch.settle, watch.stamp, stamp, nowMs) != SaveState::Settled) return false;
   auto loaded = std::make_unique<LoadedTimeline>();
   const std::string problem = LoadTimelineFile(watch.path, *playback.engine->render.production, *loaded);
+  // Saved again while it was read: neither what was read nor its fault counts.
+  if (!ReadStands(watch.settle, stamp, StampOf(watch.path), nowMs)) return false;
+  watch.stamp = stamp;
   if (!problem.empty()) {
     if (problem != watch.problem) {
       std::fprintf(stderr, "beatmarch: %s; the timeline plays on as it was until a save that reads\n",

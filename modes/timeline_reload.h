@@ -1,5 +1,7 @@
 // Development mode's live timeline: with --timeline FILE, the file is polled
-// between frames (one stat when nothing changed). A save that reads without
+// between frames (one stat when nothing changed) and read once a save has
+// settled (platform/save_settle.h: still for a few tens of milliseconds, by
+// the playback's clock, and still while read). A save that reads without
 // fault replaces the timeline the engine and its transport play; the
 // precalc frame is drawn again (its programs take the first scene's tracks)
 // and the picture jumps to the beat it was at, so that every uniform holds
@@ -15,12 +17,14 @@
 
 #include "data/timeline_file.h"
 #include "platform/file_system.h"
+#include "platform/save_settle.h"
 
 struct Playback;
 
 struct TimelineWatch {
   std::string path;
-  FileStamp stamp;
+  FileStamp stamp;  // as last read, or taken as known
+  SaveSettle settle;  // a change since, until it has settled and been read
   // The timeline in use once a save replaced the first one (which the
   // command line read and keeps); the one before stays until then.
   std::unique_ptr<LoadedTimeline> current;

@@ -24,6 +24,7 @@
 #include "graph/render_state.h"
 #include "modes/shader_reload.h"
 #include "platform/headless.h"
+#include "platform/save_settle.h"
 #include "shader_copy.h"
 
 namespace {
@@ -53,6 +54,15 @@ float BeatDrawing(int32_t list) {
 std::vector<uint8_t> Frame(RenderState& state, float beat) {
   EXPECT_TRUE(RenderFrame(state, beat / float(BeatsPerSecond), beat, false));
   return ReadScreen(state.ScreenFramebuffer, state.ScreenWidth, state.ScreenHeight);
+}
+
+// Polls the folder on seeing a save and again once it has been still for the
+// settle time, by a clock of the tests' own: what the second poll did.
+ReloadResult ReloadSettled(ShaderFolder& folder, RenderState& state) {
+  static double nowMs = 1000;
+  ReloadChangedShaders(folder, state, nowMs);
+  nowMs += SaveSettleMs;
+  return ReloadChangedShaders(folder, state, nowMs);
 }
 
 }  // namespace
@@ -205,13 +215,13 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   for (int k = 0; k < ProgramCount; ++k) state.Programs[k] = CompileRecipe(BuiltInProduction(), k);
   PlanPassLists(state, StringTable);
   ASSERT_EQ(OpenShaderFolder(copy.dir, BuiltInProduction(), folder), "");
-  EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
+  EXPECT_EQ(ReloadSettled(folder, state).replacedCount, 0);
   const int32_t tracer = FindReflectionChain(BuiltInProduction(), PassListB).tracer;
   ASSERT_TRUE(state.plan[tracer].leftOut);
 
   const char* field = "scene/WorldBField.glsl";
   copy.Write(field, Replaced(copy.Read(field), WorldBMaterial, "Material(vec3(0.0), vec3(0.0), 1.0, 0.1, 0.5, 0.0, 0.0)"));
-  ReloadResult result = ReloadChangedShaders(folder, state);
+  ReloadResult result = ReloadSettled(folder, state);
   ASSERT_GT(result.replacedCount, 0);
   EXPECT_FALSE(state.plan[tracer].leftOut) << "the reflections are drawn again";
   UndoRebuild(folder, state, result);
@@ -222,7 +232,7 @@ TEST(PassPlan, ASavedWorldThatNowReflectsIsDrawnInFullAndAnUndoLeavesItOutAgain)
   const int margin = state.plan[doorTracer].scissorMargin;
   const char* door = "scene/DoorObject.glsl";
   copy.Write(door, Replaced(copy.Read(door), "0.0, 0.0, 0.05, 1.0, 0.0)", "0.0, 0.0, 0.05, 6.0, 0.0)"));
-  result = ReloadChangedShaders(folder, state);
+  result = ReloadSettled(folder, state);
   ASSERT_GT(result.replacedCount, 0);
   // Bound 8: reaches 48, 48, 72 and 72, a texel more each for rounding
   // (and up to one more where a tap's place rounds the other way).
@@ -246,7 +256,7 @@ TEST(PassPlan, ASavedEditOfACopyingOrTouchingUpPassShowsInTheNextFrame) {
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
   RenderState& state = engine.render;
   ASSERT_EQ(OpenShaderFolder(copy.dir, BuiltInProduction(), folder), "");
-  EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0);
+  EXPECT_EQ(ReloadSettled(folder, state).replacedCount, 0);
   const struct {
     const char* file;
     const char *from, *to;
@@ -259,7 +269,7 @@ TEST(PassPlan, ASavedEditOfACopyingOrTouchingUpPassShowsInTheNextFrame) {
   };
   const auto saveAndReload = [&](const char* file, const std::string& text) {
     copy.Write(file, text);
-    ReloadResult result = ReloadChangedShaders(folder, state);
+    ReloadResult result = ReloadSettled(folder, state);
     EXPECT_GT(result.replacedCount, 0) << file;
     if (result.rerunPrecalc) RenderFrame(state, 0.0f, 0.0f, true);
     KeepRebuild(result);

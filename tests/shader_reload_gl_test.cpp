@@ -1,6 +1,7 @@
 // The live reload on a copy of the real shaders/ folder: a save rebuilds
 // exactly the programs that use the fragment and the next frame draws with
-// them; a save that does not compile keeps the previous build and says once
+// them, once the save has settled (a save in two pieces is built whole); a
+// save that does not compile keeps the previous build and says once
 // where the error is; a file that vanishes, or becomes something else than a
 // small regular file, keeps its last text; an undone rebuild brings the
 // previous build back until the next save.
@@ -29,6 +30,7 @@
 #include "engine/program_assembly.h"
 #include "modes/shader_reload.h"
 #include "platform/headless.h"
+#include "platform/save_settle.h"
 #include "shader_copy.h"
 
 namespace {
@@ -36,26 +38,33 @@ namespace {
 constexpr int Width = 128, Height = 72;  // the smallest 16:9 size whose 1/64 targets are not empty
 
 // Every slot holds its program built from the embedded fragments, as after
-// loading; and the folder has been polled once, finding nothing to do.
+// loading; and the folder has been polled until its files settled, finding
+// nothing to do.
 struct Reloading {
   ShaderCopy copy;
   ShaderFolder folder;
   RenderState state;
+  double nowMs = 1000;  // the clock the saves settle by
 
   Reloading() {
     for (int k = 0; k < ProgramCount; ++k) state.Programs[k] = CompileRecipe(BuiltInProduction(), k);
     EXPECT_EQ(OpenShaderFolder(copy.dir, BuiltInProduction(), folder), "");
-    EXPECT_EQ(ReloadChangedShaders(folder, state).replacedCount, 0) << "the copy holds the embedded fragments";
+    std::string said;
+    EXPECT_EQ(Reload(said).replacedCount, 0) << "the copy holds the embedded fragments";
   }
   ~Reloading() {
     for (GLuint program : state.Programs) glDeleteProgram(program);
   }
 
-  // Polls, with everything the poll prints.
+  // Polls on seeing a save, which reads nothing yet, and once it has been
+  // still for the settle time; with everything the polls print.
   ReloadResult Reload(std::string& said) {
     testing::internal::CaptureStderr();
-    const ReloadResult result = ReloadChangedShaders(folder, state);
+    const ReloadResult seen = ReloadChangedShaders(folder, state, nowMs);
+    nowMs += SaveSettleMs;
+    const ReloadResult result = ReloadChangedShaders(folder, state, nowMs);
     said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen.replacedCount + seen.refusals.size() + seen.errors.size(), 0u) << "read before the save settled";
     return result;
   }
 };
@@ -184,6 +193,31 @@ TEST(ShaderReload, TheNextFrameDrawsWithTheNewBuild) {
   ASSERT_TRUE(RenderFrame(state, beats / BeatsPerSecond, beats, false));
   EXPECT_EQ(MagentaPixels(ReadScreen(state.ScreenFramebuffer, Width, Height)), Width * Height);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// `cp` over a fragment truncates it and writes it in pieces; a poll between
+// two finds a grading without its main. Saved so, with a pause well within
+// the settle time, it is built once whole and nothing is said.
+TEST(ShaderReload, AFragmentSavedInPlaceInTwoPiecesIsBuiltWhole) {
+  Reloading reload;
+  const char* grade = "post/GradeMain.glsl";
+  const std::string saved = MagentaGrade(reload.copy.Read(grade));
+  const std::string firstPiece = saved.substr(0, saved.find("void main()"));
+  testing::internal::CaptureStderr();
+  std::ofstream(reload.copy.Path(grade), std::ios::binary | std::ios::trunc) << firstPiece;
+  EXPECT_EQ(ReloadChangedShaders(reload.folder, reload.state, reload.nowMs).errors.size(), 0u);
+  reload.nowMs += SaveSettleMs / 2;
+  std::ofstream(reload.copy.Path(grade), std::ios::binary | std::ios::app) << saved.substr(firstPiece.size());
+  EXPECT_EQ(ReloadChangedShaders(reload.folder, reload.state, reload.nowMs).errors.size(), 0u);
+  reload.nowMs += SaveSettleMs * 3 / 4;
+  EXPECT_EQ(ReloadChangedShaders(reload.folder, reload.state, reload.nowMs).errors.size(), 0u)
+      << "the first piece would have settled by now, the rest not yet";
+  reload.nowMs += SaveSettleMs / 4;
+  ReloadResult result = ReloadChangedShaders(reload.folder, reload.state, reload.nowMs);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Chosen(result.replaced), std::set<int>({13}));
+  EXPECT_EQ(TextOfFile(reload.folder, grade), saved);
+  KeepRebuild(result);
 }
 
 // A line that cannot compile, added at the end of a fragment: the grading,

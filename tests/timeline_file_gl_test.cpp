@@ -1,8 +1,9 @@
 // The production read back from its timeline file draws what the
 // compiled-in tables draw, to the byte, at a beat in each world; and the
 // engine does draw from the file: one edited key shows. In development mode a
-// save shows in the next frame and in the programs' uniforms, and a save
-// that does not read changes nothing.
+// save shows in the next frame once it has settled and in the programs'
+// uniforms, a save that does not read changes nothing, and a save written in
+// place in two pieces is read whole, without a fault said of its first half.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "graph/pass_executor.h"
 #include "modes/timeline_reload.h"
 #include "platform/headless.h"
+#include "platform/save_settle.h"
 
 namespace {
 
@@ -76,6 +78,20 @@ float GradeSaturation(const RenderState& render) {
 
 double FakeNow(void* data) { return *static_cast<double*>(data); }
 
+// Polls on seeing a save, which is not read yet, and once it has been still
+// for the settle time: whether that read it and it now plays.
+bool ReloadSettled(TimelineWatch& watch, Playback& playback, double& now) {
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback)) << "read before the save settled";
+  now += SaveSettleMs;
+  return ReloadChangedTimeline(watch, playback);
+}
+
+// The edited timeline: scene 0 in colour.
+std::string Coloured(std::string text) {
+  const std::string saturation = "uniform = \"uSaturation\"\n  x = 0\n";
+  return text.replace(text.find(saturation), saturation.size(), "uniform = \"uSaturation\"\n  x = 1\n");
+}
+
 }  // namespace
 
 TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
@@ -103,11 +119,9 @@ TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
 
   // Scene 0 in colour: the next frame shows it, as a fresh start with the
   // saved file shows it.
-  std::string edited = text;
-  const std::string saturation = "uniform = \"uSaturation\"\n  x = 0\n";
-  edited.replace(edited.find(saturation), saturation.size(), "uniform = \"uSaturation\"\n  x = 1\n");
+  const std::string edited = Coloured(text);
   WriteText(path, edited);
-  EXPECT_TRUE(ReloadChangedTimeline(watch, playback));
+  EXPECT_TRUE(ReloadSettled(watch, playback, now));
   ASSERT_TRUE(PlayFrame(playback));
   EXPECT_EQ(GradeSaturation(engine.render), 1.0f);
   const std::vector<uint8_t> coloured = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
@@ -120,14 +134,60 @@ TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
   // A save that does not read: said once, and the edited timeline plays on.
   testing::internal::CaptureStderr();
   WriteText(path, "[[scene]]\nlength = 0\n");
-  EXPECT_FALSE(ReloadChangedTimeline(watch, playback));
+  EXPECT_FALSE(ReloadSettled(watch, playback, now));
   WriteText(path, "[[scene]]\nlength = 0\n");
-  EXPECT_FALSE(ReloadChangedTimeline(watch, playback));
+  EXPECT_FALSE(ReloadSettled(watch, playback, now));
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find(path + ":2:10: scene 0: length must be a number of beats above 0"), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "once: " << said;
   EXPECT_FALSE(watch.problem.empty());
   ASSERT_TRUE(PlayFrame(playback));
   EXPECT_EQ(ReadScreen(engine.render.ScreenFramebuffer, Width, Height), coloured);
+  std::remove(path.c_str());
+}
+
+// `cp new.toml timeline.toml` truncates the file and writes it in pieces: a
+// poll between two pieces finds half a timeline, which does not read. Saved
+// so, with a pause well within the settle time, the file is read once whole:
+// nothing is said and the saved timeline plays.
+TEST(TimelineFile, AnInPlaceSaveInTwoPiecesIsReadWholeWithoutAFault) {
+  const std::string path = testing::TempDir() + "live-timeline-in-place.toml";
+  const std::string text = TimelineText(ProductionTimeline, BuiltInGraph());
+  WriteText(path, text);
+  static Engine engine;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  double now = 1000;
+  Playback playback;
+  playback.engine = &engine;
+  playback.endsAfterLastBeat = false;
+  playback.fakeClock = FakeNow;
+  playback.fakeClockData = &now;
+  StartPlayback(playback, 10.5, 1);
+  TogglePause(playback.transport, now);
+  TimelineWatch watch;
+  WatchTimeline(watch, path);
+
+  const std::string edited = Coloured(text);
+  const std::string firstPiece = edited.substr(0, edited.find("[[scene]]"));
+  PackedTimeline packed;
+  ASSERT_NE(ReadTimelineText(firstPiece, "first-piece.toml", BuiltInGraph(), packed), "")
+      << "the first piece alone must not read, or the test shows nothing";
+
+  testing::internal::CaptureStderr();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << firstPiece;
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback));
+  now += SaveSettleMs / 4;
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback));
+  std::ofstream(path, std::ios::binary | std::ios::app) << edited.substr(firstPiece.size());
+  now += SaveSettleMs / 4;
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback)) << "the rest just landed";
+  now += SaveSettleMs * 3 / 4;
+  EXPECT_FALSE(ReloadChangedTimeline(watch, playback)) << "the rest has not been still for the settle time";
+  now += SaveSettleMs / 4;
+  EXPECT_TRUE(ReloadChangedTimeline(watch, playback));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(watch.problem, "");
+  ASSERT_TRUE(PlayFrame(playback));
+  EXPECT_EQ(GradeSaturation(engine.render), 1.0f) << "the saved timeline plays";
   std::remove(path.c_str());
 }
