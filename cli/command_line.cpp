@@ -88,8 +88,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* profileCsvOption = app.add_option("--profile-csv", options.profileCsv, "Also write the profile to this CSV file");
   auto* musicOption = app.add_option("--music", options.music, std::string("The music file: MP3, OGG Vorbis, FLAC or WAV (default ") + ProductionMusic + " in the working folder)");
   std::string clock;
-  auto* devOption = app.add_flag("--dev", "Development mode: Space pauses, Left/Right seek a beat (Shift: four), "
-                                          "Page Up/Down jump to scene starts, Home restarts, L loops the scene");
+  auto* devOption = app.add_flag("--dev", "Development mode: Space pauses, Left/Right step on the grid (Shift: by "
+                                          "bars), Page Up/Down by bars (Shift: to scene starts), Home restarts, L "
+                                          "loops the scene");
   auto* shadersOption = app.add_option("--shaders", options.shaders,
                                        "Read the shader files from this folder (the repository's shaders/ for the "
                                        "demo, the production's folder for --production); with --dev, rebuild the "

@@ -10,7 +10,7 @@ void ChooseScreenTarget(Engine& engine) {
   RenderState& render = engine.render;
   int width = 0, height = 0;
   ClientSize(engine.window, width, height);
-  const bool direct = width == render.ScreenWidth && height == render.ScreenHeight;
+  const bool direct = !engine.keepsPicture && width == render.ScreenWidth && height == render.ScreenHeight;
   if (!direct && engine.ScaledScreenFramebuffer == 0) {
     engine.ScaledScreenFramebuffer = CreateScreenFramebuffer(render.ScreenWidth, render.ScreenHeight);
   }

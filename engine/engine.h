@@ -38,6 +38,10 @@ struct Engine {
   // Target 0 while the window's drawable differs from the render size: the
   // picture is rendered here and scaled into the window. Made when first needed.
   GLuint ScaledScreenFramebuffer = 0;
+  // Target 0 off screen even where the drawable has the render size: the
+  // picture is kept there to be shown again (paused playback), as a back
+  // buffer is not kept past a swap.
+  bool keepsPicture = false;
 
   GLuint LoaderProgram = 0;
   float LoadProgress = 0.0f;
@@ -53,7 +57,8 @@ struct Engine {
 };
 
 // Before drawing into target 0 in a window: the window itself when its
-// drawable has the render size, the scaled screen framebuffer otherwise.
+// drawable has the render size (and the picture is not kept), the scaled
+// screen framebuffer otherwise.
 // Headless, target 0 stays the off-screen screen.
 void ChooseScreenTarget(Engine& engine);
 // Shows what target 0 holds: scaled into the window when the picture was

@@ -20,6 +20,12 @@ double PredictedMs(double frameMs, int from, int level) {
 
 int LevelSide(int side, int level) { return std::max(1, int(std::lround(side * double(ResolutionScales[level])))); }
 
+int LevelNoSmallerThan(double scale) {
+  int level = 0;
+  while (level + 1 < ResolutionLevelCount && double(ResolutionScales[level + 1]) >= scale) ++level;
+  return level;
+}
+
 Governor StartGovernor(double framesPerSecond) {
   Governor governor;
   governor.frameBudgetMs = framesPerSecond > 0 ? 1000.0 / framesPerSecond : 0;

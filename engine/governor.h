@@ -21,6 +21,9 @@ extern const float ResolutionScales[ResolutionLevelCount];
 
 // The internal size of `level` for a picture of `width` x `height`.
 int LevelSide(int side, int level);
+// The smallest level whose sides are at least `scale` of the full size's:
+// 4 (0.52) for a half, 8 (0.27) for a quarter.
+int LevelNoSmallerThan(double scale);
 
 struct Governor {
   double frameBudgetMs = 0;  // 1000 / the frame rate asked for; 0: off

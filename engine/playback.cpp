@@ -29,6 +29,38 @@ void FollowWithMusic(Playback& playback, double beat) {
   }
 }
 
+// The side's share of each PreviewSize, by its order (Governed's unused).
+constexpr double PreviewScales[] = {1, 1, 0.5, 0.25};
+
+// The level the frame renders at: the full one paused; playing, a fixed
+// preview size's, or the governor's, fed the time since the last frame it
+// was fed (none after a frame it did not choose).
+int LevelToRender(Playback& playback, double nowMs) {
+  if (!playback.transport.playing) return 0;
+  if (playback.previewSize != PreviewSize::Governed && !playback.smallerFailed) {
+    return LevelNoSmallerThan(PreviewScales[int(playback.previewSize)]);
+  }
+  if (playback.frameStartMs >= 0) return GovernFrame(playback.governor, nowMs - playback.frameStartMs);
+  return playback.governor.level;
+}
+
+// Whether the governor times this frame: it chose its level.
+bool Governed(const Playback& playback) {
+  return playback.transport.playing && (playback.previewSize == PreviewSize::Governed || playback.smallerFailed);
+}
+
+// A window resized since the last rendered frame: the picture is drawn again.
+void NoteDrawableSize(Playback& playback) {
+  Window* window = playback.engine->window;
+  if (!window) return;
+  int width = 0, height = 0;
+  ClientSize(window, width, height);
+  if (width == playback.drawableWidth && height == playback.drawableHeight) return;
+  playback.drawableWidth = width;
+  playback.drawableHeight = height;
+  playback.redraw = true;
+}
+
 }  // namespace
 
 double ReadTickClock(TickClock& clock) {
@@ -55,10 +87,8 @@ void StartPlayback(Playback& playback, double beat, double speed) {
 
 double AdvancePlayback(Playback& playback) {
   Transport& transport = playback.transport;
+  Engine& engine = *playback.engine;
   const double nowMs = PlaybackMs(playback);
-  int level = playback.engine->level;
-  if (playback.frameStartMs >= 0) level = GovernFrame(playback.governor, nowMs - playback.frameStartMs);
-  playback.frameStartMs = nowMs;
   // A jump restarts the music at the new beat: the position it reports
   // until then is the old one.
   if (playback.musicMovesClock && transport.playing && !transport.jumped && !ChannelEnded(playback.music)) {
@@ -68,20 +98,30 @@ double AdvancePlayback(Playback& playback) {
   }
   const double beat = CurrentBeat(transport, nowMs);
   const bool jumped = TakeJump(transport);
-  if (level != playback.engine->level) {
-    // A level whose targets cannot be made ends the governing: the frames
-    // go on at the level they were at.
-    if (const std::string problem = UseLevel(*playback.engine, level); !problem.empty()) {
-      std::fprintf(stderr, "beatmarch: rendering smaller to keep the frame rate failed (%s); the picture stays at %dx%d\n",
-                   problem.c_str(), playback.engine->render.ScreenWidth, playback.engine->render.ScreenHeight);
+  // After the clock: playing may have stopped at the last beat.
+  const int level = LevelToRender(playback, nowMs);
+  playback.frameStartMs = Governed(playback) ? nowMs : -1;
+  if (level != engine.level) {
+    // A level whose targets cannot be made ends the governing and the
+    // fixed preview sizes: the frames go on at the level they were at.
+    if (const std::string problem = UseLevel(engine, level); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch: rendering smaller failed (%s); the picture stays at %dx%d\n", problem.c_str(),
+                   engine.render.ScreenWidth, engine.render.ScreenHeight);
       playback.governor.frameBudgetMs = 0;
+      playback.governor.level = engine.level;
+      playback.smallerFailed = true;
     }
-    playback.governor.level = playback.engine->level;
     playback.frameStartMs = -1;
+    playback.redraw = true;
   }
+  if (playback.previewSize != playback.previewSeen) {
+    playback.previewSeen = playback.previewSize;
+    playback.redraw = true;
+  }
+  if (jumped) playback.redraw = true;
   if (jumped || MusicShouldPlay(playback) != playback.musicPlaying) FollowWithMusic(playback, beat);
   playback.beat = beat;
-  const RenderState& render = playback.engine->render;
+  const RenderState& render = engine.render;
   if (playback.pace) playback.pace->push_back({nowMs, beat, render.ScreenWidth, render.ScreenHeight});
   return beat;
 }
@@ -107,11 +147,21 @@ bool PlayFrame(Playback& playback, const FrameHooks& hooks) {
   const Turn before = hooks.beforeRender ? hooks.beforeRender(data, playback, beat) : Turn::Go;
   if (before == Turn::End) return false;
   Engine& engine = *playback.engine;
-  if (before == Turn::Go) RenderFrameAt(engine, beat);
+  NoteDrawableSize(playback);
+  // Paused, the picture rendered at this beat is shown again until
+  // something changes it (a hook's reload included).
+  const bool playing = playback.transport.playing;
+  playback.rendered = before == Turn::Go && (playing || playback.redraw);
+  if (playback.rendered) {
+    engine.keepsPicture = !playing;
+    RenderFrameAt(engine, beat);
+  }
   const Turn after = hooks.afterRender ? hooks.afterRender(data, playback) : Turn::Go;
   if (after == Turn::End) return false;
   // A frame stopped between passes is not shown either.
-  if (before == Turn::Skip || after == Turn::Skip || engine.render.abandoned) return true;
+  const bool shown = before == Turn::Go && after == Turn::Go && !(playback.rendered && engine.render.abandoned);
+  playback.redraw = playing || !shown;
+  if (!shown) return true;
   if (hooks.overPicture && engine.window) {
     PresentFrame(engine);
     hooks.overPicture(data, playback, beat);

@@ -11,6 +11,12 @@
 // callback, until it returns false. What a mode adds to its frames (input,
 // reloads, an overlay, a title) it hands PlayFrame as FrameHooks; keys move
 // `transport` (transport.h).
+//
+// Paused, the picture is the frame that ships: rendered at --size (the full
+// level, whatever the governor or the preview size say) as --frame renders
+// it, once; the display frames after it show that picture again (an overlay
+// still draws over it every frame) until something changes it: a jump, a new
+// level, a resized window, a new preview size, or anyone setting `redraw`.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -40,6 +46,14 @@ struct PacedFrame {
   int width, height;
 };
 
+// The size frames render at while playing, of --size: the governor's
+// choice (with no frame budget, the full size), or fixed: the full size,
+// about half its sides or about a quarter (the ladder's levels no smaller
+// than those, LevelNoSmallerThan). A fixed size is not governed: the
+// governor is neither asked nor fed those frames' times, and takes over
+// again from the level it had.
+enum class PreviewSize { Governed, Full, Half, Quarter };
+
 struct Playback {
   Engine* engine = nullptr;
   Transport transport;
@@ -60,14 +74,30 @@ struct Playback {
   // Dynamic resolution: off (frame budget 0) unless the caller starts it.
   // Each frame's time, from one AdvancePlayback to the next, picks the
   // level the next frame renders at; the frame after a switch, which pays
-  // for the switch, is not counted.
+  // for the switch, is not counted. Paused frames neither ask nor feed it:
+  // playing again goes on from the level it had.
   Governor governor;
+  // The studio's control, read every frame (see PreviewSize).
+  PreviewSize previewSize = PreviewSize::Governed;
+  // "Draw again": the next frame renders even while paused. Whatever changes
+  // the picture without moving the transport (a reload of shaders, a
+  // timeline or a production) sets it; PlayFrame sets it while playing and
+  // clears it once a paused frame has been rendered and shown whole.
+  bool redraw = true;
+  // Whether the last PlayFrame rendered its frame, or showed the picture it
+  // had (paused, nothing changed; or a hook skipped it).
+  bool rendered = false;
   bool musicPlaying = false;  // as last told
   double beat = 0;            // the beat AdvancePlayback last gave
   double frameStartMs = -1;   // when the last frame began; -1: not timed
   // When not null, every frame AdvancePlayback begins is noted here
   // (--profile's pace report).
   std::vector<PacedFrame>* pace = nullptr;
+  // The preview size and the window's drawable size last seen: a change
+  // draws the picture again.
+  PreviewSize previewSeen = PreviewSize::Governed;
+  int drawableWidth = 0, drawableHeight = 0;
+  bool smallerFailed = false;  // a smaller level's targets could not be made: none is tried again
 };
 
 // The clock's milliseconds now.
@@ -81,7 +111,8 @@ void StartPlayback(Playback& playback, double beat, double speed);
 
 // The beat to show now: the music's position followed when it moves the
 // clock, a jump made state-correct, the music started or stopped as the
-// transport moved, and the level the governor picks taken.
+// transport moved, and the level taken: the full one paused, else the
+// preview size's or the one the governor picks.
 double AdvancePlayback(Playback& playback);
 
 // The frame at `beat` rendered into target 0 (the screen target chosen
@@ -114,7 +145,8 @@ struct FrameHooks {
 };
 
 // One display frame of playback: the hooks' steps around AdvancePlayback
-// and the frame at its beat, rendered and shown. False once playing ends:
+// and the frame at its beat, rendered (paused, only when `redraw` says so)
+// and shown. False once playing ends:
 // a hook says so, or the clock passed the last beat where playback ends
 // after it (nothing is drawn then, and the last frame stays on screen).
 bool PlayFrame(Playback& playback, const FrameHooks& hooks = FrameHooks());

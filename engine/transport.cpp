@@ -10,6 +10,8 @@ constexpr double LastBeatMargin = 1.0 / 1024;
 // Within this many beats of a scene's start, "previous scene" goes one
 // further back.
 constexpr double PreviousSceneGrace = 1.0;
+// In lines: far below a beat's share that a frame's step moves.
+constexpr double OnLineTolerance = 1e-6;
 
 double Clamped(const Transport& transport, double beat) { return std::clamp(beat, 0.0, LastBeat(transport)); }
 
@@ -28,6 +30,17 @@ void Jump(Transport& transport, double beat, double nowMs) {
   Anchor(transport, Clamped(transport, beat), nowMs);
   transport.jumped = true;
   transport.ended = false;
+}
+
+// The line `steps` lines on from `beat` (back, when negative) on lines
+// `spacing` beats apart from beat 0. A beat a hair off a line (beats are
+// sums of doubles) counts as on it, so that a step from a line goes to the
+// next one.
+double LineFrom(double beat, double spacing, int steps) {
+  const double lines = beat / spacing;
+  const double nearest = std::round(lines);
+  const double on = std::abs(lines - nearest) < OnLineTolerance ? nearest : lines;
+  return ((steps < 0 ? std::ceil(on) : std::floor(on)) + steps) * spacing;
 }
 
 int32_t SceneOf(const Transport& transport, double beat) {
@@ -79,10 +92,21 @@ void TogglePause(Transport& transport, double nowMs) {
 void SeekTo(Transport& transport, double beat, double nowMs) {
   CurrentBeat(transport, nowMs);
   Jump(transport, beat, nowMs);
+  const double landed = transport.anchorBeat;
+  if (landed < transport.loopStart || landed >= transport.loopEnd) transport.looping = false;
 }
 
 void SeekBy(Transport& transport, double beats, double nowMs) {
   SeekTo(transport, CurrentBeat(transport, nowMs) + beats, nowMs);
+}
+
+void StepGrid(Transport& transport, int steps, double nowMs) {
+  const double spacing = transport.grid > 0 ? transport.grid : 1.0;
+  SeekTo(transport, LineFrom(CurrentBeat(transport, nowMs), spacing, steps), nowMs);
+}
+
+void StepBars(Transport& transport, int bars, double nowMs) {
+  SeekTo(transport, LineFrom(CurrentBeat(transport, nowMs), BeatsPerBar, bars), nowMs);
 }
 
 void NextScene(Transport& transport, double nowMs) {
@@ -108,6 +132,18 @@ void ToggleLoop(Transport& transport, double nowMs) {
   const int32_t scene = SceneOf(transport, beat);
   transport.loopStart = SceneStart(*transport.timeline, scene);
   transport.loopEnd = std::min(double(SceneEnd(*transport.timeline, scene)), LastBeat(transport));
+}
+
+void SetLoop(Transport& transport, double startBeat, double endBeat, double nowMs) {
+  const double beat = CurrentBeat(transport, nowMs);
+  Anchor(transport, beat, nowMs);
+  const double start = Clamped(transport, startBeat);
+  const double end = Clamped(transport, endBeat);
+  transport.looping = end > start;
+  if (!transport.looping) return;
+  transport.loopStart = start;
+  transport.loopEnd = end;
+  if (beat < start || beat >= end) Jump(transport, start, nowMs);
 }
 
 bool TakeJump(Transport& transport) {

@@ -1,6 +1,8 @@
 #include "modes/dev_mode.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/playback.h"
@@ -17,17 +19,34 @@
 namespace {
 
 constexpr double TitleEveryMs = 250;
+// Paused, the picture shown again about 60 times a second: enough for the
+// overlay to answer the mouse, where a display without vertical sync would
+// otherwise show it as fast as a core can.
+constexpr int ShownAgainEveryMs = 16;
 
-// What the keys do to the transport; Shift makes a seek four beats.
+// What the keys do to the transport: Left and Right step on the grid, by
+// bars with Shift; Page Up and Page Down step by bars, by scenes with Shift.
 const struct {
   Key key;
   void (*action)(Transport& transport, bool shift, double nowMs);
 } TransportKeys[] = {
     {Key::Space, [](Transport& transport, bool, double nowMs) { TogglePause(transport, nowMs); }},
-    {Key::Left, [](Transport& transport, bool shift, double nowMs) { SeekBy(transport, shift ? -4 : -1, nowMs); }},
-    {Key::Right, [](Transport& transport, bool shift, double nowMs) { SeekBy(transport, shift ? 4 : 1, nowMs); }},
-    {Key::PageUp, [](Transport& transport, bool, double nowMs) { PreviousScene(transport, nowMs); }},
-    {Key::PageDown, [](Transport& transport, bool, double nowMs) { NextScene(transport, nowMs); }},
+    {Key::Left,
+     [](Transport& transport, bool shift, double nowMs) {
+       shift ? StepBars(transport, -1, nowMs) : StepGrid(transport, -1, nowMs);
+     }},
+    {Key::Right,
+     [](Transport& transport, bool shift, double nowMs) {
+       shift ? StepBars(transport, 1, nowMs) : StepGrid(transport, 1, nowMs);
+     }},
+    {Key::PageUp,
+     [](Transport& transport, bool shift, double nowMs) {
+       shift ? PreviousScene(transport, nowMs) : StepBars(transport, -1, nowMs);
+     }},
+    {Key::PageDown,
+     [](Transport& transport, bool shift, double nowMs) {
+       shift ? NextScene(transport, nowMs) : StepBars(transport, 1, nowMs);
+     }},
     {Key::Home, [](Transport& transport, bool, double nowMs) { Restart(transport, nowMs); }},
     {Key::L, [](Transport& transport, bool, double nowMs) { ToggleLoop(transport, nowMs); }},
 };
@@ -110,7 +129,11 @@ Turn TakeInput(void* data, Playback& playback) {
 Turn ReloadShaders(void* data, Playback& playback, double) {
   DevSession& dev = *static_cast<DevSession*>(data);
   Engine& engine = *playback.engine;
-  if (dev.rebuilds) TellStudio(dev.studio, *engine.render.production, ReloadWatched(*dev.watch, *dev.folder, engine.render));
+  if (dev.rebuilds) {
+    const ReloadResult result = ReloadWatched(*dev.watch, *dev.folder, engine.render);
+    if (result.replacedCount > 0) playback.redraw = true;
+    TellStudio(dev.studio, *engine.render.production, result);
+  }
   if (dev.watch->quit) return Turn::End;
   BeforeStudioFrame(dev.studio, engine);
   return BeginWatchedFrame(*dev.watch) ? Turn::Go : Turn::Skip;
@@ -133,10 +156,16 @@ void DrawOverPicture(void* data, Playback& playback, double beat) {
   DrawStudio(dev.studio, engine, playback, beat, dev.framesPerSecond, 0, width, height);
 }
 
-// The frame's cost noted for the rebuild guard, the title now and then.
+// The frame's cost noted for the rebuild guard (a picture shown again costs
+// nothing of the build's), the title now and then; a picture shown again
+// waits a little, as nothing else would hold those frames back.
 Turn AfterShow(void* data, Playback& playback, double beat) {
   DevSession& dev = *static_cast<DevSession*>(data);
-  FrameShown(*dev.watch);
+  if (playback.rendered) {
+    FrameShown(*dev.watch);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ShownAgainEveryMs));
+  }
   if (TakeFrameRate(dev.rate, PlaybackMs(playback), dev.framesPerSecond)) {
     const Engine& engine = *playback.engine;
     SetWindowTitle(engine.window, DevTitle(playback.transport, beat, dev.framesPerSecond, engine.render.ScreenWidth,

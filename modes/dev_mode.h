@@ -1,7 +1,12 @@
 // Development mode (--dev): the demo in a window or full screen with a
-// transport. Space pauses and resumes picture and music; Left and Right seek
-// one beat (four with Shift); Page Up and Page Down go to the previous and
-// next scene's start; Home goes back to the start; L loops the current scene.
+// transport. Space pauses and resumes picture and music; Left and Right step
+// to the grid's next line back or on (Transport::grid, which the studio
+// sets), by bar lines with Shift; Page Up and Page Down step by bar lines,
+// and with Shift go to the previous and next scene's start; Home goes back
+// to the start; L loops the current scene (a seek out of it stops looping).
+// Paused, the picture is rendered once at --size, as --frame renders it,
+// and shown again until a change (playback.h); frames that show it again
+// come about 60 times a second.
 // The window's title shows the scene, its local beat, the global beat, the
 // frames per second, the size the passes render at (dynamic resolution, as
 // in the player), and "music ended" once the music has played to its end

@@ -28,6 +28,7 @@ void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
   }
   RenderFrame(render, 0.0f, 0.0f, true);
   WorkOutSceneStarts(render);
+  playback.redraw = true;  // paused, the picture of the new timeline
   // A shorter timeline: a seek to its end, music and all. Otherwise the
   // music plays on where it is.
   if (beat > LastBeat(transport)) SeekTo(transport, beat, nowMs);

@@ -63,4 +63,11 @@ TEST(Governor, OffStaysAtTheFullSizeAndLevelsReachAFraction) {
     EXPECT_LT(LevelSide(1280, level), LevelSide(1280, level - 1)) << "level " << level;
   }
   EXPECT_EQ(LevelSide(4, ResolutionLevelCount - 1), 1) << "never below a pixel";
+  // The smallest level no smaller than a share of the sides.
+  const struct {
+    double scale;
+    int level;
+  } shares[] = {{1, 0},    {0.9, 0},  {0.85, 1}, {0.5, 4},
+                {0.25, 8}, {0.15, ResolutionLevelCount - 1}, {0.01, ResolutionLevelCount - 1}};
+  for (const auto& share : shares) EXPECT_EQ(LevelNoSmallerThan(share.scale), share.level) << share.scale;
 }

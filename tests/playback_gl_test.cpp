@@ -3,7 +3,9 @@
 // a fresh start's frame there (what --frame does) leaves it, and is the same
 // to the byte. The playback driver on a fake
 // clock: it plays, pauses, seeks and ends as its transport says, and every
-// frame it shows is the one a fresh start shows at that beat. And the hook
+// frame it shows is the one a fresh start shows at that beat; paused, it
+// shows the frame --frame renders at --size, rendered once until a change,
+// whatever the governor or the preview size say while playing. And the hook
 // between passes that keeps a window answered during slow frames: it sees
 // every pass, and a frame it stops draws nothing more.
 #include <gtest/gtest.h>
@@ -221,4 +223,85 @@ TEST(Playback, TheDriverPlaysPausesSeeksAndEndsOnItsClock) {
   EXPECT_FALSE(playback.transport.playing);
   EXPECT_NEAR(playback.beat, TimelineEnd(ProductionTimeline), 0.01);
   EXPECT_EQ(Screen(engine), freshFrame(playback.beat));
+}
+
+// Played late enough for the governor to render smaller, then paused: the
+// paused frame is the one a fresh start renders at --size, rendered once;
+// the display frames after it render nothing (no pass runs) and feed the
+// governor nothing, until a change. Playing again goes on at the level the
+// governor had; a fixed preview size holds its level without asking it.
+TEST(Playback, PausedItRendersTheFrameThatShipsOnceUntilAChange) {
+  static Engine engine, reference;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  ASSERT_EQ(LoadOffScreen(reference, Width, Height), "");
+  int passes = 0;
+  engine.render.afterPass = [](void* data) {
+    ++*static_cast<int*>(data);
+    return false;
+  };
+  engine.render.afterPassData = &passes;
+  double now = 0;
+  Playback playback;
+  playback.engine = &engine;
+  playback.endsAfterLastBeat = false;
+  playback.fakeClock = FakeNow;
+  playback.fakeClockData = &now;
+  playback.governor = StartGovernor(30);
+  StartPlayback(playback, 100, 1);
+  const double lateMs = 200;  // six times a frame's time at 30 frames a second
+  for (int frame = 0; frame < 3; ++frame, now += lateMs) ASSERT_TRUE(PlayFrame(playback));
+  const int governed = playback.governor.level;
+  ASSERT_GT(engine.level, 0) << "late frames render smaller";
+
+  TogglePause(playback.transport, now);
+  // One paused frame, then three that show it again; each row's change
+  // makes the next frame render.
+  const auto pausedFrames = [&](const char* after) {
+    SCOPED_TRACE(after);
+    passes = 0;
+    now += lateMs;
+    ASSERT_TRUE(PlayFrame(playback));
+    EXPECT_TRUE(playback.rendered);
+    EXPECT_GT(passes, 0);
+    EXPECT_EQ(engine.level, 0);
+    const std::vector<uint8_t> paused = Screen(engine);
+    EXPECT_EQ(paused, Frame(reference, playback.beat)) << "the frame at --size, at beat " << playback.beat;
+    for (int frame = 0; frame < 3; ++frame) {
+      passes = 0;
+      now += 1000;
+      ASSERT_TRUE(PlayFrame(playback));
+      EXPECT_FALSE(playback.rendered);
+      EXPECT_EQ(passes, 0) << "shown again, frame " << frame;
+      EXPECT_EQ(Screen(engine), paused);
+    }
+    EXPECT_EQ(playback.governor.level, governed) << "time spent paused does not feed the governor";
+  };
+  pausedFrames("pausing");
+  const struct {
+    const char* what;
+    void (*change)(Playback& playback, double nowMs);
+  } changes[] = {
+      {"a seek", [](Playback& p, double ms) { SeekTo(p.transport, 150, ms); }},
+      {"a grid step", [](Playback& p, double ms) { StepGrid(p.transport, 1, ms); }},
+      {"draw again", [](Playback& p, double) { p.redraw = true; }},
+      {"a preview size", [](Playback& p, double) { p.previewSize = PreviewSize::Half; }},
+  };
+  for (const auto& change : changes) {
+    change.change(playback, now);
+    pausedFrames(change.what);
+  }
+
+  // Playing again at the half size the preview holds, late frames or not;
+  // governed again, from the level the governor had.
+  TogglePause(playback.transport, now);
+  for (int frame = 0; frame < 4; ++frame, now += lateMs) {
+    ASSERT_TRUE(PlayFrame(playback));
+    EXPECT_EQ(engine.level, LevelNoSmallerThan(0.5));
+    EXPECT_EQ(engine.render.ScreenWidth, LevelSide(Width, LevelNoSmallerThan(0.5)));
+  }
+  EXPECT_EQ(playback.governor.level, governed) << "a fixed preview size is not governed";
+  playback.previewSize = PreviewSize::Governed;
+  ASSERT_TRUE(PlayFrame(playback));
+  EXPECT_EQ(engine.level, governed);
+  engine.render.afterPass = nullptr;
 }

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Development mode in a window under Xvfb, driven by its keys and read back
-# from its title, with its overlay shown: Space pauses, Right seeks a beat
-# and Shift+Right four, Page Down and Page Up go to scene starts, Home to
-# the start, L loops; Escape ends it with 0. F1 hides the overlay and
-# leaves the picture beneath it as it was; a broken save shows its file in
-# the window. Options it refuses end with one line. A shader folder with
-# something else than a small regular file in a fragment's place is refused
-# at start; a save that makes frames crawl is taken back, and Escape ends the
-# slow frame within a pass. Every run renders at its --size (--frame-rate
-# 0): pictures and frame times compared must not change size under them.
+# from its title, with its overlay shown: Space pauses, Right steps to the
+# next quarter-beat line and Shift+Right to the next bar line, Shift+Page
+# Down and Shift+Page Up go to scene starts, Page Down a bar on, Home to the
+# start, L loops and a seek out of the loop ends it; Escape ends it with 0.
+# F1 hides the overlay and leaves the picture beneath it as it was; a
+# broken save shows its file in the window. Options it refuses end with one
+# line. A shader folder with something else than a small regular file in a
+# fragment's place is refused at start; a save that makes frames crawl is
+# taken back, and Escape ends the slow frame within a pass. Every run
+# renders at its --size (--frame-rate 0): pictures and frame times compared
+# must not change size under them.
 shaders=$(realpath "$(dirname "$0")/../../shaders")
 source "$(dirname "$0")/scratch.sh"
 trap 'cleanup; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null' EXIT
@@ -57,22 +59,29 @@ expect_title "Space" ' · paused$'
 paused=$(beat)
 sleep 1
 [ "$(beat)" = "$paused" ] || fail "the beat moves while paused: $paused, then $(beat)"
+# The title rounds the beat to a hundredth: a beat just below a line may
+# read as that line.
 press Right
-awk -v a="$paused" -v b="$(beat)" 'BEGIN { exit !(b - a > 0.999 && b - a < 1.001) }' ||
-  fail "Right moved from $paused to $(beat)"
+grid=$(beat)
+awk -v a="$paused" -v b="$grid" 'BEGIN { exit !(b > a - 0.01 && b - a <= 0.25 && b * 4 == int(b * 4)) }' ||
+  fail "Right moved from $paused to $grid, not to the next quarter-beat line"
 press shift+Right
-awk -v a="$paused" -v b="$(beat)" 'BEGIN { exit !(b - a > 4.999 && b - a < 5.001) }' ||
-  fail "Shift+Right moved from $paused + 1 to $(beat)"
+awk -v a="$grid" -v b="$(beat)" 'BEGIN { exit !(b > a && b - a <= 4 && b % 4 == 0) }' ||
+  fail "Shift+Right moved from $grid to $(beat), not to the next bar line"
+press shift+Next
+expect_title "Shift+Page Down" '^beatmarch · scene 7 · 0\.00 of [0-9]+ · beat 120\.00 '
+press shift+Prior shift+Prior
+expect_title "Shift+Page Up twice" '^beatmarch · scene 5 · 0\.00 of '
 press Next
-expect_title "Page Down" '^beatmarch · scene 7 · 0\.00 of [0-9]+ · beat 120\.00 '
-press Prior Prior
-expect_title "Page Up twice" '^beatmarch · scene 5 · 0\.00 of '
+expect_title "Page Down" '^beatmarch · scene 5 · 4\.00 of 16 · beat 76\.00 '
 press Home
 expect_title "Home" '^beatmarch · scene 0 · 0\.00 of 16 · beat 0\.00 .* · paused$'
 press l
 expect_title "L" ' · paused · loop$'
 press Left
-expect_title "Left at the start" ' · beat 0\.00 '
+expect_title "Left at the start" ' · beat 0\.00 .* · loop$'
+press shift+Next
+expect_title "Shift+Page Down out of the loop" ' · beat 16\.00 .* · paused$'
 
 xdotool key --window "$window" Escape
 for _ in $(seq 100); do kill -0 $dev 2> /dev/null || break; sleep 0.1; done
