@@ -99,28 +99,73 @@ struct DevSession {
   FrameWatch* watch = nullptr;
   TimelineWatch* timeline = nullptr;  // null without --timeline, or with --production
   ProductionWatch* production = nullptr;  // null without --production
+  TimelineWatch* saved = nullptr;  // where a new file the studio saved is watched
   Studio* studio = nullptr;
+  bool toldKept = false;  // the studio said its edits keep a change on disk out
   FrameRate rate;
   double framesPerSecond = 0;
 };
+
+bool IsNavigationKey(Key key) {
+  return key == Key::Left || key == Key::Right || key == Key::Up || key == Key::Down || key == Key::PageUp ||
+         key == Key::PageDown;
+}
+
+// The studio's part between frames: an edit plays from the next frame, its
+// save is not read back, and while it holds edits not yet saved a change of
+// the files on disk waits (it says so once) rather than replace them.
+void FollowStudio(DevSession& dev, Playback& playback) {
+  if (const Timeline* edited = TakeStudioTimeline(dev.studio)) ReplaceTimeline(playback, *edited);
+  const std::string saved = TakeStudioSave(dev.studio);
+  if (saved.empty()) return;
+  if (dev.production) {
+    TakeOwnSave(*dev.production, saved);
+  } else if (dev.timeline && dev.timeline->path == saved) {
+    TakeOwnSave(*dev.timeline);
+  } else {
+    // A new file, saved from the built-in timeline: watched from now on.
+    WatchTimeline(*dev.saved, saved);
+    dev.timeline = dev.saved;
+  }
+}
+
+void FollowFiles(DevSession& dev, Playback& playback) {
+  const bool holding = StudioHoldsEdits(dev.studio);
+  const bool changed = holding && (dev.timeline ? TimelineChangedOnDisk(*dev.timeline)
+                                                : dev.production && ProductionChangedOnDisk(*dev.production));
+  if (holding) {
+    if (changed && !dev.toldKept) NoteTimelineKept(dev.studio);
+    dev.toldKept = dev.toldKept || changed;
+    return;
+  }
+  dev.toldKept = false;
+  if (dev.timeline) {
+    if (ReloadChangedTimeline(*dev.timeline, playback)) NoteTimelineReplaced(dev.studio);
+    NoteTimeline(dev.studio, dev.timeline->problem);
+  }
+  if (dev.production) {
+    if (ReloadChangedProduction(*dev.production, playback)) NoteTimelineReplaced(dev.studio);
+    NoteTimeline(dev.studio, dev.production->problem);
+  }
+}
 
 // The window, the keys and the timeline file, before the clock.
 Turn TakeInput(void* data, Playback& playback) {
   DevSession& dev = *static_cast<DevSession*>(data);
   Window* window = playback.engine->window;
   if (dev.watch->quit || PumpMessages(window) || EscapePressed(window)) return Turn::End;
+  // The tracker view, while it has the keyboard, moves its cursor with the
+  // arrows and Page keys: the playhead follows it there, not here.
+  const bool trackerKeys = StudioTakesNavigation(dev.studio);
   for (const KeyPress& press : TakeKeyPresses(window)) {
     if (press.key == Key::F1) ToggleStudio(dev.studio);
+    if (trackerKeys && IsNavigationKey(press.key)) continue;
+    // Ctrl with a key is the studio's (Ctrl+S saves, Ctrl+Z undoes).
+    if (press.control && StudioShown(dev.studio)) continue;
     ApplyKey(playback.transport, press, PlaybackMs(playback));
   }
-  if (dev.timeline) {
-    ReloadChangedTimeline(*dev.timeline, playback);
-    NoteTimeline(dev.studio, dev.timeline->problem);
-  }
-  if (dev.production) {
-    ReloadChangedProduction(*dev.production, playback);
-    NoteTimeline(dev.studio, dev.production->problem);
-  }
+  FollowStudio(dev, playback);
+  FollowFiles(dev, playback);
   return Turn::Go;
 }
 
@@ -225,6 +270,13 @@ int RunDevMode(const Options& options) {
   }
   StartPlayback(playback, options.startBeat, options.speed);
   dev.studio = OpenStudio(engine);
+  static TimelineWatch savedTimeline;
+  dev.saved = &savedTimeline;
+  if (dev.production) {
+    SetStudioTimelineFile(dev.studio, PlayedTimelineFile(production, *options.production));
+  } else {
+    SetStudioTimelineFile(dev.studio, options.timelineFile);
+  }
 
   FrameHooks hooks;
   hooks.data = &dev;

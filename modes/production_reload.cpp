@@ -16,9 +16,7 @@ namespace {
 // file watched before keeps the stamp it was read with; a new one is taken
 // as it is now.
 void NoteFiles(ProductionWatch& watch, const Production& production) {
-  std::vector<std::string> paths = {
-      watch.dir + "/" + ProductionFileName,
-      watch.timelineFile.empty() ? watch.dir + "/" + production.timelineFile : watch.timelineFile};
+  std::vector<std::string> paths = {watch.dir + "/" + ProductionFileName, PlayedTimelineFile(watch, production)};
   for (const std::string& file : production.fragmentFiles) {
     if (!file.empty()) paths.push_back(watch.dir + "/" + file);
   }
@@ -119,4 +117,23 @@ bool ReloadChangedProduction(ProductionWatch& watch, Playback& playback) {
   watch.current = std::move(fresh);
   watch.currentTimeline = std::move(timeline);
   return true;
+}
+
+bool ProductionChangedOnDisk(const ProductionWatch& watch) {
+  for (size_t i = 0; i < watch.paths.size(); ++i) {
+    if (!SameStamp(StampOf(watch.paths[i]), watch.stamps[i])) return true;
+  }
+  return false;
+}
+
+void TakeOwnSave(ProductionWatch& watch, const std::string& path) {
+  for (size_t i = 0; i < watch.paths.size(); ++i) {
+    if (watch.paths[i] != path) continue;
+    watch.stamps[i] = StampOf(path);
+    watch.settles[i] = {};
+  }
+}
+
+std::string PlayedTimelineFile(const ProductionWatch& watch, const Production& production) {
+  return watch.timelineFile.empty() ? watch.dir + "/" + production.timelineFile : watch.timelineFile;
 }

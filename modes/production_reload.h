@@ -43,3 +43,10 @@ struct ProductionWatch {
 void WatchProduction(ProductionWatch& watch, const Production& production, const std::string& timelineFile);
 // True when a changed file was read and its production now plays.
 bool ReloadChangedProduction(ProductionWatch& watch, Playback& playback);
+// True when a file of the production is not as last read, one stat a file.
+bool ProductionChangedOnDisk(const ProductionWatch& watch);
+// `path`, one of the files watched, as it is now is taken as read: the
+// program's own save of the timeline that plays is not read back.
+void TakeOwnSave(ProductionWatch& watch, const std::string& path);
+// The timeline file the production plays: --timeline's, or the folder's own.
+std::string PlayedTimelineFile(const ProductionWatch& watch, const Production& production);

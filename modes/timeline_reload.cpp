@@ -1,5 +1,6 @@
 #include "modes/timeline_reload.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -21,11 +22,9 @@ void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
   const bool looping = transport.looping;
   render.timeline = &timeline;
   transport.timeline = &timeline;
-  // The loop follows the new lengths: the scene at the beat, again.
-  if (looping) {
-    ToggleLoop(transport, nowMs);
-    ToggleLoop(transport, nowMs);
-  }
+  // The loop keeps its beats, as far as the new timeline reaches: an edit
+  // made while looping two bars goes on looping them.
+  if (looping) SetLoop(transport, transport.loopStart, std::min(transport.loopEnd, double(TimelineEnd(timeline))), nowMs);
   RenderFrame(render, 0.0f, 0.0f, true);
   WorkOutSceneStarts(render);
   playback.redraw = true;  // paused, the picture of the new timeline
@@ -55,4 +54,12 @@ bool ReloadChangedTimeline(TimelineWatch& watch, Playback& playback) {
   ReplaceTimeline(playback, loaded->view);
   watch.current = std::move(loaded);
   return true;
+}
+
+bool TimelineChangedOnDisk(const TimelineWatch& watch) { return !SameStamp(StampOf(watch.path), watch.stamp); }
+
+void TakeOwnSave(TimelineWatch& watch) {
+  watch.stamp = StampOf(watch.path);
+  watch.settle = {};
+  watch.problem.clear();
 }

@@ -35,6 +35,11 @@ void WatchTimeline(TimelineWatch& watch, const std::string& path);
 
 // True when a changed file was read and now plays.
 bool ReloadChangedTimeline(TimelineWatch& watch, Playback& playback);
+// True when the file is not as last read (a save not yet read), by one stat.
+bool TimelineChangedOnDisk(const TimelineWatch& watch);
+// The file as it is now is taken as read: the program's own save of what
+// already plays is not read back.
+void TakeOwnSave(TimelineWatch& watch);
 
 // Makes `playback` play `timeline` from the beat it is at (clamped to the
 // new end), as described above. `timeline` must outlive its use.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "studio/studio.h"
 #include "studio/target_preview.h"
 #include "studio/timeline_edit.h"
+#include "data/timeline_file.h"
 
 namespace {
 
@@ -337,6 +339,20 @@ TEST(Studio, AKeyDraggedAQuarterBeatPlaysAndUndoes) {
   ASSERT_NE(redone, nullptr);
   EXPECT_EQ(ValueAt(*redone, scene, keys[1].time + 0.25f), keys[1].value);
   EXPECT_TRUE(StudioHoldsEdits(driven.studio));
+
+  // Ctrl+S writes the file as --timeline-out would, and says where for the
+  // file's watcher; nothing is left unsaved.
+  const std::string file = ::testing::TempDir() + "studio_saved_timeline.toml";
+  std::remove(file.c_str());
+  SetStudioTimelineFile(driven.studio, file);
+  driven.Press(Key::S, true, false);
+  EXPECT_EQ(TakeStudioSave(driven.studio), file);
+  EXPECT_FALSE(StudioHoldsEdits(driven.studio));
+  PackedTimeline read;
+  ASSERT_EQ(ReadTimelineFile(file, *engine.render.production, read), "");
+  EXPECT_EQ(read.keyPool, std::vector<float>(redone->keyPool, redone->keyPool + redone->keyPoolSize))
+      << "the file holds the edit";
+  std::remove(file.c_str());
 
   CloseStudio(driven.studio, engine);
   glDeleteFramebuffers(1, &driven.window);

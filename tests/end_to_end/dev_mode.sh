@@ -137,7 +137,7 @@ press F1
 # A text field of the overlay with focus takes the keys: on the Targets tab,
 # Ctrl+click on the exposure makes one; Space then types into it instead of
 # resuming, and Escape leaves it instead of ending. After that Space resumes.
-xdotool mousemove --window "$window" 485 37 sleep 0.3 click 1 sleep 0.6 \
+xdotool mousemove --window "$window" 550 37 sleep 0.3 click 1 sleep 0.6 \
   mousemove --window "$window" 445 105 sleep 0.3 keydown ctrl click 1 keyup ctrl
 sleep 0.6
 press space Escape
