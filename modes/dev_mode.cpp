@@ -115,7 +115,10 @@ bool IsNavigationKey(Key key) {
 // save is not read back, and while it holds edits not yet saved a change of
 // the files on disk waits (it says so once) rather than replace them.
 void FollowStudio(DevSession& dev, Playback& playback) {
-  if (const Timeline* edited = TakeStudioTimeline(dev.studio)) ReplaceTimeline(playback, *edited);
+  bool firstSceneChanged = true;
+  if (const Timeline* edited = TakeStudioTimeline(dev.studio, firstSceneChanged)) {
+    ReplaceTimeline(playback, *edited, firstSceneChanged);
+  }
   const std::string saved = TakeStudioSave(dev.studio);
   if (saved.empty()) return;
   if (dev.production) {

@@ -14,7 +14,7 @@ void WatchTimeline(TimelineWatch& watch, const std::string& path) {
   watch.stamp = StampOf(path);
 }
 
-void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
+void ReplaceTimeline(Playback& playback, const Timeline& timeline, bool precalc) {
   RenderState& render = playback.engine->render;
   Transport& transport = playback.transport;
   const double nowMs = PlaybackMs(playback);
@@ -25,7 +25,7 @@ void ReplaceTimeline(Playback& playback, const Timeline& timeline) {
   // The loop keeps its beats, as far as the new timeline reaches: an edit
   // made while looping two bars goes on looping them.
   if (looping) SetLoop(transport, transport.loopStart, std::min(transport.loopEnd, double(TimelineEnd(timeline))), nowMs);
-  RenderFrame(render, 0.0f, 0.0f, true);
+  if (precalc) RenderFrame(render, 0.0f, 0.0f, true);
   WorkOutSceneStarts(render);
   playback.redraw = true;  // paused, the picture of the new timeline
   // A shorter timeline: a seek to its end, music and all. Otherwise the

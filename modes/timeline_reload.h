@@ -42,5 +42,8 @@ bool TimelineChangedOnDisk(const TimelineWatch& watch);
 void TakeOwnSave(TimelineWatch& watch);
 
 // Makes `playback` play `timeline` from the beat it is at (clamped to the
-// new end), as described above. `timeline` must outlive its use.
-void ReplaceTimeline(Playback& playback, const Timeline& timeline);
+// new end), as described above. `timeline` must outlive its use. Without
+// `precalc`, the precalc frame is not drawn again: for a timeline whose
+// first scene is the one the last precalc frame drew with (an edit of a
+// later scene), whose render-once images it would draw the same.
+void ReplaceTimeline(Playback& playback, const Timeline& timeline, bool precalc = true);

@@ -12,7 +12,7 @@ void NoteShaderReload(Studio*, const ShaderNews&) {}
 void NoteShaderLine(Studio*, const std::string&) {}
 void NoteTimeline(Studio*, const std::string&) {}
 void CloseStudio(Studio*, Engine&) {}
-const Timeline* TakeStudioTimeline(Studio*) { return nullptr; }
+const Timeline* TakeStudioTimeline(Studio*, bool&) { return nullptr; }
 std::string TakeStudioSave(Studio*) { return ""; }
 bool StudioHoldsEdits(const Studio*) { return false; }
 void NoteTimelineKept(Studio*) {}

@@ -104,6 +104,7 @@ struct Studio {
   CurveEditor editor;
   bool handOver = false;  // the edit changed: playback takes edit.view
   bool timelineReplaced = false;  // a reload replaced the timeline that plays
+  SceneSource firstScene;  // the first scene as playback last took it
   int grid = DefaultGrid;
   bool takesNavigation = false;
   // Where Ctrl+S writes: the timeline file, "" while the built-in timeline
@@ -317,6 +318,7 @@ void FollowPlayedTimeline(Studio& studio, const RenderState& render) {
   if (studio.editStarted && known && !studio.timelineReplaced) return;
   studio.timelineReplaced = false;
   StartEdit(studio.edit, *render.timeline, *render.production);
+  if (!studio.edit.scenes.empty()) studio.firstScene = studio.edit.scenes.front();
   studio.editStarted = true;
   studio.editedFrom = render.timeline;
   KeepValidSelection(studio.editor, studio.edit);
@@ -744,9 +746,12 @@ void DrawStudio(Studio* studio, Engine& engine, Playback& playback, double beat,
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
 }
 
-const Timeline* TakeStudioTimeline(Studio* studio) {
+const Timeline* TakeStudioTimeline(Studio* studio, bool& firstSceneChanged) {
   if (!studio || !studio->handOver) return nullptr;
   studio->handOver = false;
+  const std::vector<SceneSource>& scenes = studio->edit.scenes;
+  firstSceneChanged = scenes.empty() || !SameScene(scenes.front(), studio->firstScene);
+  if (!scenes.empty()) studio->firstScene = scenes.front();
   return &studio->edit.view;
 }
 

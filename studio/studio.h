@@ -85,9 +85,11 @@ void NoteTimeline(Studio* studio, const std::string& problem);
 
 // The timeline the window's edits made, once after each edit (undo and redo
 // included), for playback to play from then on; null when nothing changed.
-// It stays valid until the next edit or CloseStudio.
+// It stays valid until the next edit or CloseStudio. `firstSceneChanged`
+// says whether the first scene, whose values the precalc frame draws the
+// render-once images with, changed since the last one taken.
 struct Timeline;
-const Timeline* TakeStudioTimeline(Studio* studio);
+const Timeline* TakeStudioTimeline(Studio* studio, bool& firstSceneChanged);
 // The file a save wrote since the last call ("" when none), for the file's
 // watcher to take as read: the window's own save is not reloaded.
 std::string TakeStudioSave(Studio* studio);

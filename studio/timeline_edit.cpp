@@ -23,23 +23,7 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameScenes(const std::vector<SceneSource>& a, const std::vector<SceneSource>& b) {
   if (a.size() != b.size()) return false;
   for (size_t m = 0; m < a.size(); ++m) {
-    const SceneSource &x = a[m], &y = b[m];
-    if (!SameBits(x.start, y.start) || !SameBits(x.end, y.end) || x.passList != y.passList) return false;
-    if (x.tracks.size() != y.tracks.size()) return false;
-    for (size_t t = 0; t < x.tracks.size(); ++t) {
-      const TrackSource &s = x.tracks[t], &u = y.tracks[t];
-      if (s.name != u.name || s.components.size() != u.components.size()) return false;
-      for (size_t c = 0; c < s.components.size(); ++c) {
-        const std::vector<CurveKey> &p = s.components[c].keys, &q = u.components[c].keys;
-        if (p.size() != q.size()) return false;
-        for (size_t k = 0; k < p.size(); ++k) {
-          if (!SameBits(p[k].time, q[k].time) || !SameBits(p[k].value, q[k].value) || !SameBits(p[k].m0, q[k].m0) ||
-              !SameBits(p[k].m1, q[k].m1)) {
-            return false;
-          }
-        }
-      }
-    }
+    if (!SameScene(a[m], b[m])) return false;
   }
   return true;
 }
@@ -194,6 +178,26 @@ CurveKey* KeyOf(TimelineEdit& edit, const KeyRef& at) {
 }
 
 }  // namespace
+
+bool SameScene(const SceneSource& x, const SceneSource& y) {
+  if (!SameBits(x.start, y.start) || !SameBits(x.end, y.end) || x.passList != y.passList) return false;
+  if (x.tracks.size() != y.tracks.size()) return false;
+  for (size_t t = 0; t < x.tracks.size(); ++t) {
+    const TrackSource &s = x.tracks[t], &u = y.tracks[t];
+    if (s.name != u.name || s.components.size() != u.components.size()) return false;
+    for (size_t c = 0; c < s.components.size(); ++c) {
+      const std::vector<CurveKey> &p = s.components[c].keys, &q = u.components[c].keys;
+      if (p.size() != q.size()) return false;
+      for (size_t k = 0; k < p.size(); ++k) {
+        if (!SameBits(p[k].time, q[k].time) || !SameBits(p[k].value, q[k].value) || !SameBits(p[k].m0, q[k].m0) ||
+            !SameBits(p[k].m1, q[k].m1)) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
 
 std::vector<SceneSource> ScenesOf(const Timeline& timeline) {
   std::vector<SceneSource> scenes;

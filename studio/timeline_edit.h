@@ -123,6 +123,9 @@ void SetTangents(TimelineEdit& edit, const KeyRef& key, float m0, float m1);
 // key of a curve starts no segment and is left alone.
 void ToggleStep(TimelineEdit& edit, const std::vector<KeyRef>& keys);
 
+// Whether two scenes are the same, their floats bit for bit.
+bool SameScene(const SceneSource& a, const SceneSource& b);
+
 // The value of a curve at a local beat, as the engine evaluates it.
 float CurveValue(const Curve& curve, float beat);
 // The beat `beat` snapped to the nearest multiple of `grid` (unchanged for a

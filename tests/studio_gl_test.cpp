@@ -309,11 +309,12 @@ TEST(Studio, AKeyDraggedAQuarterBeatPlaysAndUndoes) {
   driven.Frame();
   ASSERT_TRUE(StudioKeyOnScreen(driven.studio, scene, 0, 0, 1, x1, y1));
 
+  bool firstSceneChanged = false;
   driven.MoveTo(x1, y1);
   driven.Button(true);
   driven.MoveTo(x1 + 0.25f * pixelsPerBeat + 1, y1);
   driven.Button(false);
-  const Timeline* moved = TakeStudioTimeline(driven.studio);
+  const Timeline* moved = TakeStudioTimeline(driven.studio, firstSceneChanged);
   ASSERT_NE(moved, nullptr) << "the edit is handed to playback";
   const std::vector<SceneSource> after = ScenesOf(*moved);
   const std::vector<CurveKey>& movedKeys = after[size_t(scene)].tracks[0].components[0].keys;
@@ -327,7 +328,7 @@ TEST(Studio, AKeyDraggedAQuarterBeatPlaysAndUndoes) {
   const float before = ValueAt(built, scene, keys[1].time + 0.125f);
 
   driven.Press(Key::Z, true, false);
-  const Timeline* undone = TakeStudioTimeline(driven.studio);
+  const Timeline* undone = TakeStudioTimeline(driven.studio, firstSceneChanged);
   ASSERT_NE(undone, nullptr);
   EXPECT_EQ(ValueAt(*undone, scene, keys[1].time + 0.125f), before);
   EXPECT_EQ(std::vector<float>(undone->keyPool, undone->keyPool + undone->keyPoolSize),
@@ -335,7 +336,7 @@ TEST(Studio, AKeyDraggedAQuarterBeatPlaysAndUndoes) {
       << "undone, the timeline is the one before the drag";
 
   driven.Press(Key::Z, true, true);
-  const Timeline* redone = TakeStudioTimeline(driven.studio);
+  const Timeline* redone = TakeStudioTimeline(driven.studio, firstSceneChanged);
   ASSERT_NE(redone, nullptr);
   EXPECT_EQ(ValueAt(*redone, scene, keys[1].time + 0.25f), keys[1].value);
   EXPECT_TRUE(StudioHoldsEdits(driven.studio));

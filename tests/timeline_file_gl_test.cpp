@@ -21,6 +21,7 @@
 #include "modes/timeline_reload.h"
 #include "platform/headless.h"
 #include "platform/save_settle.h"
+#include "studio/timeline_edit.h"
 
 namespace {
 
@@ -190,4 +191,47 @@ TEST(TimelineFile, AnInPlaceSaveInTwoPiecesIsReadWholeWithoutAFault) {
   ASSERT_TRUE(PlayFrame(playback));
   EXPECT_EQ(GradeSaturation(engine.render), 1.0f) << "the saved timeline plays";
   std::remove(path.c_str());
+}
+
+// The studio replaces the timeline at every edit; one that leaves the first
+// scene as it was skips the precalc frame, whose render-once images come
+// from the first scene's values. What it draws is what a full replacement,
+// precalc frame and all, draws.
+TEST(TimelineFile, AnEditPastTheFirstSceneDrawsAsAFullReplacementWithoutThePrecalcFrame) {
+  static Engine engine, reference;
+  ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
+  ASSERT_EQ(LoadOffScreen(reference, Width, Height), "");
+  const float beat = 232;
+  std::vector<SceneSource> scenes = ScenesOf(ProductionTimeline);
+  const SceneAt at = FindScene(ProductionTimeline, beat);
+  ASSERT_GT(at.scene, 0);
+  for (TrackSource& track : scenes[size_t(at.scene)].tracks) {
+    if (track.name == "uOrigin" || track.name == "uAngles") continue;
+    for (Curve& curve : track.components) {
+      for (CurveKey& key : curve.keys) key.value += 0.25f;
+    }
+  }
+  std::string error;
+  const PackedTimeline packed = PackTimeline(scenes, *engine.render.production, error);
+  ASSERT_EQ(error, "");
+  const Timeline edited = ViewOf(packed, engine.render.production->stringPointers.data());
+
+  double now = 1000;
+  Playback playback;
+  playback.engine = &engine;
+  playback.endsAfterLastBeat = false;
+  playback.fakeClock = FakeNow;
+  playback.fakeClockData = &now;
+  StartPlayback(playback, beat, 1);
+  TogglePause(playback.transport, now);
+  ASSERT_TRUE(PlayFrame(playback));
+  const std::vector<uint8_t> before = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
+  ReplaceTimeline(playback, edited, false);
+  ASSERT_TRUE(PlayFrame(playback));
+  const std::vector<uint8_t> after = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
+
+  reference.render.timeline = &edited;
+  RenderFrame(reference.render, 0.0f, 0.0f, true);
+  EXPECT_NE(after, before) << "the edit shows";
+  EXPECT_EQ(after, FrameOf(reference, edited, beat));
 }
