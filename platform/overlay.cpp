@@ -20,6 +20,7 @@ struct Overlay {
   // few frames a second) would never be seen down: its release waits for
   // the next frame.
   bool downSinceFrame[SDL_NUM_SCANCODES] = {};
+  bool anyDownSinceFrame = false;
   std::vector<SDL_Event> heldReleases;
   // Headless, ImGui's clock is ours, and its input what was queued.
   std::chrono::steady_clock::time_point lastFrame;
@@ -120,18 +121,35 @@ void ApplyQueuedInput(Overlay& overlay, ImGuiIO& io) {
   overlay.queued.clear();
 }
 
+// The glue takes the modifiers from SDL's state when the event is handed
+// on, which by then is the state after every event already queued: a Ctrl+S
+// typed quickly would reach ImGui as a plain S. A key event carries the
+// modifiers of its own moment: those are the ones.
+void ProcessEvent(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+  ImGuiIO& io = ImGui::GetIO();
+  const Uint16 mod = event.key.keysym.mod;
+  io.KeyShift = (mod & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+  io.KeyAlt = (mod & KMOD_ALT) != 0;
+}
+
 // Hidden too, so that no key or button stays down that was let go meanwhile.
 void SeeEvent(void* data, const SDL_Event& event) {
   Overlay& overlay = *static_cast<Overlay*>(data);
   const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
   const SDL_Scancode code = key ? event.key.keysym.scancode : SDL_SCANCODE_UNKNOWN;
   if (key && (code < 0 || code >= SDL_NUM_SCANCODES)) return;
-  if (overlay.shown && event.type == SDL_KEYUP && overlay.downSinceFrame[code]) {
+  // Once a key went down in this frame, every key let go after it waits
+  // too, so that a modifier held down with it (Ctrl of a quick Ctrl+S,
+  // pressed a frame before) still holds when the frame sees the key.
+  if (overlay.shown && event.type == SDL_KEYUP && (overlay.downSinceFrame[code] || overlay.anyDownSinceFrame)) {
     overlay.heldReleases.push_back(event);
     return;
   }
-  if (event.type == SDL_KEYDOWN) overlay.downSinceFrame[code] = true;
-  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_KEYDOWN) overlay.downSinceFrame[code] = overlay.anyDownSinceFrame = true;
+  ProcessEvent(event);
 }
 
 // A text field with focus takes the keys; nothing else of ImGui's does.
@@ -176,7 +194,9 @@ Overlay* OpenOverlay(Window* window, std::string& error) {
 
 void SetOverlayShown(Overlay* overlay, bool shown) {
   overlay->shown = shown;
-  for (const SDL_Event& release : overlay->heldReleases) ImGui_ImplSDL2_ProcessEvent(&release);
+  overlay->anyDownSinceFrame = false;
+  std::fill(std::begin(overlay->downSinceFrame), std::end(overlay->downSinceFrame), false);
+  for (const SDL_Event& release : overlay->heldReleases) ProcessEvent(release);
   overlay->heldReleases.clear();
 }
 
@@ -205,15 +225,17 @@ void BeginOverlayFrame(Overlay* overlay, int width, int height) {
   // window.cpp): the drawable's own size is the one to fill.
   io.DisplaySize = ImVec2(float(width) / io.DisplayFramebufferScale.x, float(height) / io.DisplayFramebufferScale.y);
   ImGui::NewFrame();
-  // The keys seen down in this frame are let go for the next.
-  std::fill(std::begin(overlay->downSinceFrame), std::end(overlay->downSinceFrame), false);
-  for (const SDL_Event& release : overlay->heldReleases) ImGui_ImplSDL2_ProcessEvent(&release);
-  overlay->heldReleases.clear();
 }
 
-void EndOverlayFrame(Overlay*) {
+void EndOverlayFrame(Overlay* overlay) {
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  // The keys seen down in this frame are let go for the next, once the
+  // frame is over: until then the modifiers held with them still hold.
+  std::fill(std::begin(overlay->downSinceFrame), std::end(overlay->downSinceFrame), false);
+  overlay->anyDownSinceFrame = false;
+  for (const SDL_Event& release : overlay->heldReleases) ProcessEvent(release);
+  overlay->heldReleases.clear();
 }
 
 bool OverlayKeyPressed(Key key) {

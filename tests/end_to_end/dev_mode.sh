@@ -5,7 +5,8 @@
 # Down and Shift+Page Up go to scene starts, Page Down a bar on, Home to the
 # start, L loops and a seek out of the loop ends it; Escape ends it with 0.
 # F1 hides the overlay and leaves the picture beneath it as it was; a
-# broken save shows its file in the window. Options it refuses end with one
+# broken save shows its file in the window. The studio's edits of a
+# --timeline file are saved and undone. Options it refuses end with one
 # line. A shader folder with something else than a small regular file in a
 # fragment's place is refused at start; a save that makes frames crawl is
 # taken back, and Escape ends the slow frame within a pass. Every run
@@ -164,6 +165,44 @@ xdotool key --window "$window" Escape
 for _ in $(seq 100); do kill -0 $dev 2> /dev/null || break; sleep 0.1; done
 kill -0 $dev 2> /dev/null && kill -9 $dev
 wait $dev || fail "development mode with the overlay exited $?: $(cat studio.err)"
+
+# The studio edits the --timeline file: a click on the first curve of scene
+# 7 (which seeks there), Insert for a key at the playhead, Ctrl+S writes the
+# file with it; Ctrl+Z and Ctrl+S write it back as it was, byte for byte.
+# Ctrl goes through the keyboard itself (XTEST), as a person's would.
+"$bin" --timeline-out edited.toml
+cp edited.toml original.toml
+"$bin" --dev --windowed --size 160x90 --frame-rate 0 --start 124 --timeline edited.toml 2> edit.err &
+dev=$!
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
+for _ in $(seq 600); do
+  [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
+  sleep 0.2
+done
+if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
+  fail "no development window to edit in: $(cat edit.err)"
+  kill -9 $dev
+  exit $failures
+fi
+xdotool windowmove "$window" 0 0 windowsize "$window" 640 360
+press space
+sleep 1
+xdotool mousemove --window "$window" 530 130 sleep 0.3 click 1 sleep 0.6
+press Insert
+xdotool windowfocus --sync "$window" 2> /dev/null
+xdotool key ctrl+s
+for _ in $(seq 50); do cmp -s edited.toml original.toml || break; sleep 0.1; done
+cmp -s edited.toml original.toml && fail "Insert and Ctrl+S in the studio left the timeline file as it was: $(cat edit.err)"
+"$bin" --timeline edited.toml --tracks 125 > /dev/null 2> tracks.err || fail "the studio's save does not read: $(cat tracks.err)"
+xdotool key ctrl+z
+sleep 0.6
+xdotool key ctrl+s
+for _ in $(seq 50); do cmp -s edited.toml original.toml && break; sleep 0.1; done
+cmp -s edited.toml original.toml || fail "undone and saved again, the timeline file is not the one before the edit"
+xdotool key --window "$window" Escape
+for _ in $(seq 100); do kill -0 $dev 2> /dev/null || break; sleep 0.1; done
+kill -0 $dev 2> /dev/null && kill -9 $dev
+wait $dev || fail "development mode editing the timeline exited $?: $(cat edit.err)"
 
 # Without music the audio clock says once that the tick counter stands in.
 "$bin" --windowed --size 16x9 --speed 1000 --clock audio --music none.mp3 2> clock.err
