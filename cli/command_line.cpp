@@ -74,6 +74,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   auto* sizeOption = app.add_option("--size", size, "Screen size WxH for everything (default " + productionSize + ")");
   auto* frameOption = app.add_option("--frame", frame, "Render the frame at this global beat headless and exit");
   auto* outOption = app.add_option("--out", options.out, "PNG file for --frame");
+  std::string level;
+  auto* levelOption = app.add_option("--level", level,
+                                     "--frame renders at this scale of each side (0.15 to 1, as playing renders "
+                                     "smaller) and writes the picture scaled up to --size as playing shows it");
+  auto* levelRawOption = app.add_flag("--level-raw", options.levelRaw,
+                                      "With --level, write the level's own pixels instead, before the upscale");
   auto* tracksOption = app.add_option("--tracks", tracks, "Print the scene and track values at this beat and exit");
   auto* startOption = app.add_option("--start", start, "Begin playing at this beat");
   auto* speedOption = app.add_option("--speed", speed, "Run time this many times faster (music plays only at 1)");
@@ -128,6 +134,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   profileOption->excludes(tracksOption);
   profileCsvOption->excludes(tracksOption);
   frameOption->needs(outOption);
+  levelOption->needs(frameOption);
+  levelRawOption->needs(levelOption);
   outOption->needs(frameOption);
   frameOption->excludes(tracksOption);
   for (auto* playOnly : {startOption, speedOption, frameRateOption}) {
@@ -231,6 +239,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     options.mode = RunMode::Frame;
     error = CheckBeat("--frame", frame, timelineEnd, options.beat);
   }
+  if (error.empty() && levelOption->count()) error = CheckLevel("--level", level, options.level);
   if (error.empty() && tracksOption->count()) {
     options.mode = RunMode::Tracks;
     error = CheckBeat("--tracks", tracks, timelineEnd, options.beat);

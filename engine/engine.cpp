@@ -1,6 +1,6 @@
 #include "engine/engine.h"
 
-#include "graph/presentation.h"
+#include "engine/upscale.h"
 #include "graph/render_targets.h"
 #include "platform/window.h"
 
@@ -18,19 +18,21 @@ void ChooseScreenTarget(Engine& engine) {
   render.Framebuffers[0] = render.ScreenFramebuffer;
 }
 
+// The size the render state measures its pixel lengths against (FullWidth:
+// level 0's while playing smaller, --size for a frame rendered at a level).
 int PictureWidth(const Engine& engine) {
-  return engine.level == 0 ? engine.render.ScreenWidth : engine.levels[0].width;
+  return engine.render.FullWidth > 0 ? engine.render.FullWidth : engine.render.ScreenWidth;
 }
 
 int PictureHeight(const Engine& engine) {
-  return engine.level == 0 ? engine.render.ScreenHeight : engine.levels[0].height;
+  return engine.render.FullHeight > 0 ? engine.render.FullHeight : engine.render.ScreenHeight;
 }
 
 void PresentFrame(Engine& engine) {
   if (!engine.window || engine.render.ScreenFramebuffer == 0) return;
   int width = 0, height = 0;
   ClientSize(engine.window, width, height);
-  PresentScreen(engine.render, 0, width, height, PictureWidth(engine), PictureHeight(engine));
+  PresentPicture(engine, 0, width, height);
 }
 
 void ShowFrame(Engine& engine) {

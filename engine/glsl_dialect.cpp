@@ -52,7 +52,58 @@ std::string WithoutInitialiser(std::string line) {
   return line.substr(0, end) + line.substr(semicolon);
 }
 
+// The words of a declaration line "uniform <type> <name>" up to its first
+// character past the name, or false when the line is no such declaration.
+bool ReadUniformLine(const std::string& line, std::string& type, std::string& name, size_t& afterName) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line.compare(at, 8, "uniform ") != 0) return false;
+  const auto word = [&](std::string& out) {
+    at = line.find_first_not_of(" \t", at);
+    const size_t end = line.find_first_of(" \t=;[", at);
+    if (at == std::string::npos || end == std::string::npos || end == at) return false;
+    out = line.substr(at, end - at);
+    at = end;
+    return true;
+  };
+  at += 8;
+  if (!word(type) || !word(name)) return false;
+  afterName = at;
+  return true;
+}
+
 }  // namespace
+
+std::string WithUniformAsConstant(const std::string& source, const std::string& name, const std::string& value,
+                                  bool& found) {
+  found = false;
+  for (size_t start = 0; start < source.size();) {
+    const size_t newline = source.find('\n', start);
+    const size_t end = newline == std::string::npos ? source.size() : newline;
+    const std::string line = source.substr(start, end - start);
+    std::string lineType, lineName;
+    size_t afterName = 0;
+    if (ReadUniformLine(line, lineType, lineName, afterName) && lineName == name) {
+      const size_t rest = line.find_first_not_of(" \t", afterName);
+      const size_t semicolon = line.find(';', afterName);
+      // One name, ending the declaration or taking an initialiser: not an
+      // array, not a list of names (a comma outside brackets).
+      int depth = 0;
+      bool list = false;
+      for (size_t at = afterName; semicolon != std::string::npos && at < semicolon; ++at) {
+        depth += line[at] == '(' ? 1 : line[at] == ')' ? -1 : 0;
+        list = list || (line[at] == ',' && depth == 0);
+      }
+      if (rest != std::string::npos && (line[rest] == ';' || line[rest] == '=') && semicolon != std::string::npos &&
+          !list) {
+        found = true;
+        return source.substr(0, start) + "const " + lineType + " " + name + " = " + value + line.substr(semicolon) +
+               source.substr(end);
+      }
+    }
+    start = end + 1;
+  }
+  return source;
+}
 
 std::string WithoutInitialisers(const std::string& source) {
   std::string result;
@@ -83,6 +134,7 @@ const UniformDefault UniformDefaults[] = {
     {"uLightPos", 3, {0.0f, 0.0f, 0.0f}},
     {"uLightColor", 3, {45.0f, 35.0f, 40.0f}},
     {"uNeedsMoreParty", 1, {0.0f}},
+    {"uLevelScale", 2, {1.0f, 1.0f}},
 };
 const int UniformDefaultCount = int(sizeof UniformDefaults / sizeof UniformDefaults[0]);
 

@@ -18,7 +18,9 @@ double PredictedMs(double frameMs, int from, int level) {
 
 }  // namespace
 
-int LevelSide(int side, int level) { return std::max(1, int(std::lround(side * double(ResolutionScales[level])))); }
+int ScaledSide(int side, double scale) { return std::max(1, int(std::lround(side * scale))); }
+
+int LevelSide(int side, int level) { return ScaledSide(side, double(ResolutionScales[level])); }
 
 int LevelNoSmallerThan(double scale) {
   int level = 0;

@@ -21,6 +21,10 @@ extern const float ResolutionScales[ResolutionLevelCount];
 
 // The internal size of `level` for a picture of `width` x `height`.
 int LevelSide(int side, int level);
+// A side at any scale, rounded as the ladder's are (--frame --level).
+int ScaledSide(int side, double scale);
+// The scales --frame --level takes: the ladder's, or any between.
+constexpr double SmallestLevelScale = 0.15;
 // The smallest level whose sides are at least `scale` of the full size's:
 // 4 (0.52) for a half, 8 (0.27) for a quarter.
 int LevelNoSmallerThan(double scale);

@@ -24,6 +24,13 @@ void Restore(RenderState& render, const RenderLevel& level) {
   std::copy(std::begin(level.textures), std::end(level.textures), std::begin(render.Textures));
 }
 
+// The passes of every level measure what is a length in the picture's
+// pixels against the size level 0 shows it at (uLevelScale).
+void MeasureAgainstLevel0(Engine& engine) {
+  engine.render.FullWidth = engine.levels[0].width;
+  engine.render.FullHeight = engine.levels[0].height;
+}
+
 // Targets of `level`'s size, its screen-sized render-once images drawn.
 std::string MakeLevel(Engine& engine, int level) {
   RenderState& render = engine.render;
@@ -42,6 +49,7 @@ std::string MakeLevel(Engine& engine, int level) {
   // The render-once images of this size, drawn by the programs the engine
   // runs with the state they hold.
   Restore(render, kept);
+  MeasureAgainstLevel0(engine);
   render.ScreenFramebuffer = kept.screen;
   RenderScreenSizedOnce(render);
   kept.onceDrawnAt = render.precalcFrames;
@@ -64,12 +72,14 @@ std::string UseLevel(Engine& engine, int level) {
   if (!engine.levels[level].made) {
     if (std::string problem = MakeLevel(engine, level); !problem.empty()) {
       Restore(render, current);
+      MeasureAgainstLevel0(engine);
       render.ScreenFramebuffer = screen;
       return problem;
     }
   }
   RenderLevel& next = engine.levels[level];
   Restore(render, next);
+  MeasureAgainstLevel0(engine);
   render.ScreenFramebuffer = next.screen;
   render.Framebuffers[0] = next.screen;
   engine.level = level;

@@ -9,6 +9,7 @@
 
 #include "data/production.h"
 #include "engine/glsl_dialect.h"
+#include "graph/pass_executor.h"
 #include "graph/render_state.h"
 #include "graph/render_targets.h"
 #include "timeline/camera.h"
@@ -46,8 +47,8 @@ bool IsFloatType(GLenum type) {
 }
 
 // The names every pass sends besides its constants and the scene's tracks.
-enum Sent { SentResolution, SentSeconds, SentBeats, SentView, SentFrustum, SentCount };
-const char* const SentNames[SentCount] = {"uResolution", "uSeconds", "uBeats", "uV", "uFrustum"};
+enum Sent { SentResolution, SentSeconds, SentBeats, SentLevelScale, SentView, SentFrustum, SentCount };
+const char* const SentNames[SentCount] = {"uResolution", "uSeconds", "uBeats", "uLevelScale", "uV", "uFrustum"};
 constexpr int NotAsked = -2;
 
 // One program's uniforms as the frames leave them, kept on the CPU: what GL
@@ -139,6 +140,9 @@ void SendEntry(ProgramValues& values, const Moment& at, int pass, int target, bo
   send(UniformNamed(values, values.sent[SentResolution], SentNames[SentResolution]), GL_FLOAT_VEC2, resolution);
   send(UniformNamed(values, values.sent[SentSeconds], SentNames[SentSeconds]), GL_FLOAT, &at.seconds);
   send(UniformNamed(values, values.sent[SentBeats], SentNames[SentBeats]), GL_FLOAT, &at.beats);
+  const LevelScale scale = LevelScaleOf(state);
+  const float levelScale[2] = {scale.x, scale.y};
+  send(UniformNamed(values, values.sent[SentLevelScale], SentNames[SentLevelScale]), GL_FLOAT_VEC2, levelScale);
   for (int i = 0; i < production.passes[pass].inputs.count; ++i) {
     const float unit = float(i);
     send(ImageUniform(values, i), 0, &unit);

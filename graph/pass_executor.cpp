@@ -36,7 +36,8 @@ void UploadVector(GLint location, int components, const float* values) {
   }
 }
 
-const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uV", "uFrustum"};
+const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uLevelScale", "uV",
+                                                          "uFrustum"};
 
 // What is known of the program in slot `k`, emptied when the slot holds a
 // new program.
@@ -148,14 +149,49 @@ int EdgeClampedUnit(const RenderState& state, ProgramInterface& known, int pass)
   return -1;
 }
 
-// Whether `texture` belongs to a target too small to hold a pixel at the
-// state's size. Such a texture has no storage: GL samples it as (0, 0, 0, 1),
-// and WebGL warns on every draw that binds it.
-bool HasNoPixel(const RenderState& state, int texture) {
-  const int target = TargetOfTexture(*state.production, texture);
+// Whether `texture` belongs to a target too small to hold a pixel at a
+// screen of this size. Such a texture has no storage: GL samples it as
+// (0, 0, 0, 1), and WebGL warns on every draw that binds it.
+bool HasNoPixelAt(const Production& production, int texture, int screenWidth, int screenHeight) {
+  const int target = TargetOfTexture(production, texture);
   if (target == 0) return false;
-  const TargetExtent size = TargetSize(*state.production, target, state.ScreenWidth, state.ScreenHeight);
+  const TargetExtent size = TargetSize(production, target, screenWidth, screenHeight);
   return size.width == 0 || size.height == 0;
+}
+
+bool HasNoPixel(const RenderState& state, int texture) {
+  return HasNoPixelAt(*state.production, texture, state.ScreenWidth, state.ScreenHeight);
+}
+
+// The shown size (see FullWidth).
+int FullSide(int full, int rendered) { return full > 0 ? full : rendered; }
+
+// An input without a pixel at the render size that has one at the shown
+// size (a bloom level that a small level of dynamic resolution cannot hold)
+// would add its share to the picture there: the nearest input that holds a
+// pixel here, the pass's smallest, carries it instead of the zeros. -1: no
+// stand-in (the input has no pixel at the shown size either, and adds
+// nothing there).
+int StandInFor(const RenderState& state, const PassInputs& inputs, int input) {
+  const Production& production = *state.production;
+  if (HasNoPixelAt(production, input, FullSide(state.FullWidth, state.ScreenWidth),
+                   FullSide(state.FullHeight, state.ScreenHeight))) {
+    return -1;
+  }
+  int smallest = -1;
+  long smallestArea = 0;
+  for (int i = 0; i < inputs.count; ++i) {
+    const int texture = inputs.textures[i];
+    if (HasNoPixel(state, texture)) continue;
+    const TargetExtent size = TargetSize(production, TargetOfTexture(production, texture), state.ScreenWidth,
+                                         state.ScreenHeight);
+    const long area = long(size.width) * size.height;
+    if (smallest < 0 || area < smallestArea) {
+      smallest = texture;
+      smallestArea = area;
+    }
+  }
+  return smallest;
 }
 
 void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, const PlannedEntry& planned, int target,
@@ -163,15 +199,22 @@ void SendUniforms(RenderState& state, ProgramInterface& locations, int pass, con
   glUniform2f(Fixed(locations, ResolutionUniform), float(size.width), float(size.height));
   glUniform1f(Fixed(locations, SecondsUniform), seconds);
   glUniform1f(Fixed(locations, BeatsUniform), beats);
+  const LevelScale scale = LevelScaleOf(state);
+  glUniform2f(Fixed(locations, LevelScaleUniform), scale.x, scale.y);
 
   const ProductionPass& row = state.production->passes[pass];
   const PassInputs& inputs = row.inputs;
   for (int i = 0; i < inputs.count; ++i) {
     // The zero texture stands in where the plan says so, and for a texture
     // without a pixel, of which only the colour is ever read (the bloom
-    // composite's smallest levels at the smallest sizes): the same zeros.
-    const int input = inputs.textures[i];
-    const bool zero = i == planned.zeroInputUnit || HasNoPixel(state, input);
+    // composite's smallest levels at the smallest sizes): the same zeros,
+    // unless the picture at its shown size has that pixel (StandInFor).
+    int input = inputs.textures[i];
+    bool zero = i == planned.zeroInputUnit;
+    if (!zero && HasNoPixel(state, input)) {
+      input = StandInFor(state, inputs, input);
+      zero = input < 0;
+    }
     BindUnit(state, i, zero ? state.ZeroTexture : state.Textures[input]);
     glUniform1i(Image(locations, i), i);
   }
@@ -253,6 +296,12 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
 }
 
 }  // namespace
+
+LevelScale LevelScaleOf(const RenderState& state) {
+  // A side divided by itself is exactly 1.
+  return {float(state.ScreenWidth) / float(FullSide(state.FullWidth, state.ScreenWidth)),
+          float(state.ScreenHeight) / float(FullSide(state.FullHeight, state.ScreenHeight))};
+}
 
 bool DrawsPassEveryFrame(const Production& production, int pass, int screenWidth, int screenHeight) {
   const int target = production.passes[pass].target;

@@ -3,7 +3,7 @@
 // RenderFrame finds the scene at the beat, evaluates its tracks and camera,
 // rebuilds the frustum, then walks the scene's pass list. Each pass binds its
 // program and target, sets the viewport, and sends, in this order:
-// uResolution, uSeconds, uBeats, its inputs as uImages[i] on unit i, its
+// uResolution, uSeconds, uBeats, uLevelScale, its inputs as uImages[i] on unit i, its
 // constants, every track of the scene, uV and uFrustum; then draws one
 // full-screen rectangle. Before the first pass, a normal frame sends what
 // its scene inherits (SceneInheritance in render_state.h: the values its programs
@@ -20,7 +20,9 @@
 //
 // Entries the state's plan leaves out are not drawn and send nothing; an
 // input the plan reads as zero, and a texture too small to hold a pixel at
-// this size, are bound to the state's zero texture. An entry the plan
+// this size, are bound to the state's zero texture (unless the texture holds
+// a pixel at the shown size, FullWidth: then the pass's smallest input that
+// holds one stands in for it, and carries its share of the picture). An entry the plan
 // scissors draws only the rectangle ScissorSide gives. An input of
 // the production's edgeClamped is read through the state's clamp-to-edge sampler while
 // its bounding uniform allows.
@@ -32,6 +34,13 @@
 
 struct RenderState;
 struct Production;
+
+// The render size over the size the picture is shown at, per axis: what
+// passes get as uLevelScale. Exactly (1, 1) at the shown size.
+struct LevelScale {
+  float x, y;
+};
+LevelScale LevelScaleOf(const RenderState& state);
 
 // False, with nothing drawn, once the beat lies past the last scene. A frame
 // that the afterPass hook abandoned still returns true.

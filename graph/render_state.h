@@ -3,6 +3,8 @@
 // that every frame re-evaluates. The host holds one for the whole run; tests
 // make their own.
 #pragma once
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gl.h"
@@ -16,7 +18,15 @@
 // uImages[i], and the string-table names of constants and tracks), and how
 // many fragment outputs it writes. They belong to `program`; a slot that
 // holds another program starts afresh.
-enum FixedUniform { ResolutionUniform, SecondsUniform, BeatsUniform, ViewUniform, FrustumUniform, FixedUniformCount };
+enum FixedUniform {
+  ResolutionUniform,
+  SecondsUniform,
+  BeatsUniform,
+  LevelScaleUniform,
+  ViewUniform,
+  FrustumUniform,
+  FixedUniformCount
+};
 constexpr GLint UnknownLocation = -2;  // not looked up yet (GL's own "none" is -1)
 
 struct ProgramInterface {
@@ -46,6 +56,27 @@ struct SceneInheritance {
   int32_t carriedCount = 0;  // of carried, from firstCarried
 };
 
+// A program compiled again with uniforms that some scenes hold constant
+// written in as constants (engine/program_variants.h), so that the compiler
+// folds what they steer. A normal frame of such a scene draws with it in
+// place of Programs[program] once the driver has linked it; until then, and
+// in every other frame, with the general program.
+enum class VariantStatus { Compiling, Ready, Failed };
+struct ProgramVariant {
+  int32_t program = -1;  // the general program's index
+  GLuint handle = 0;
+  VariantStatus status = VariantStatus::Compiling;
+  std::string key;  // the texts it was compiled from, joined: the same key, the same program
+  GLuint general = 0;  // the general program whose uniforms `uniformNames` lists
+  // The general program's uniforms, by location, for the carried values
+  // (which name the general program's locations) to find the variant's
+  // own: ownLocations, looked up once it is ready (-1 for a uniform it holds
+  // constant or does not use).
+  std::vector<std::pair<GLint, std::string>> uniformNames;
+  std::vector<GLint> ownLocations;
+  ProgramInterface known;  // its locations, as the executor asks them
+};
+
 // What a sampler unit holds as a frame begins, beside a texture index.
 constexpr int32_t UnitHoldsNothing = -1, UnitHoldsZero = -2, UnitHoldsStandIn = -3;
 static_assert(MaxPassInputs == 8, "FrameStartUnits below starts with a value per unit");
@@ -57,6 +88,13 @@ struct RenderState {
   int ScreenWidth = 0;
   int ScreenHeight = 0;
   GLuint ScreenFramebuffer = 0;
+  // The size the picture is shown at (--size), when the render size is a
+  // smaller level of it (dynamic resolution); 0: the render size. Passes get
+  // the ratio of the two as uLevelScale, so that what is a length in the
+  // picture's pixels (a blur's reach, a line's width) keeps its length there;
+  // at the shown size the ratio is exactly 1 and changes nothing.
+  int FullWidth = 0;
+  int FullHeight = 0;
 
   // What is drawn: the graph, its programs' fragments and uniform names.
   const Production* production = &BuiltInProduction();
@@ -108,4 +146,14 @@ struct RenderState {
   std::vector<SceneInheritance> sceneStarts;
   std::vector<CarriedValue> carried;
   std::vector<float> carriedFloats;
+
+  // The texts each program was compiled from (RecipeSources), for the
+  // variants made of it; empty for a program built otherwise, which gets
+  // none.
+  std::vector<std::string> ProgramSources[MaxPrograms];
+  // The variants, and for each scene and program the index of the variant
+  // its normal frames draw with (scene x the production's program count + program), -1 for
+  // the general program: made with the scene starts; empty until then.
+  std::vector<ProgramVariant> variants;
+  std::vector<int32_t> sceneVariants;
 };

@@ -51,14 +51,34 @@ GLenum InternalFormat(TargetFormat format) {
 
 GLuint CreateScreenFramebuffer(int width, int height) {
   GLuint framebuffer = 0, colour = 0;
+  // The unit in use keeps its texture: the executor knows what each holds.
+  GLint held = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &held);
   glGenFramebuffers(1, &framebuffer);
-  glGenRenderbuffers(1, &colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glGenTextures(1, &colour);
+  glBindTexture(GL_TEXTURE_2D, colour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+  glBindTexture(GL_TEXTURE_2D, GLuint(held));
   glViewport(0, 0, width, height);
   return framebuffer;
+}
+
+GLuint ScreenTexture(GLuint framebuffer) {
+  if (framebuffer == 0) return 0;
+  GLint type = GL_NONE, name = 0;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_TEXTURE) return 0;
+  glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  return GLuint(name);
 }
 
 TargetExtent TargetSize(const Production& production, int target, int screenWidth, int screenHeight) {

@@ -15,8 +15,11 @@ struct RenderState;
 
 // An RGBA8 framebuffer of the given size, to stand in for the screen when
 // the picture is not drawn straight into a window; left bound, with the
-// viewport covering it.
+// viewport covering it. Its colour is a texture (ScreenTexture), filtered
+// linearly and clamped to its edge, which the upscale to the window reads.
 GLuint CreateScreenFramebuffer(int width, int height);
+// The texture of a framebuffer CreateScreenFramebuffer made; 0 for any other.
+GLuint ScreenTexture(GLuint framebuffer);
 
 struct TargetExtent {
   int width;

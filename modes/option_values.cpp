@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/printable.h"
+#include "engine/governor.h"
 
 namespace {
 
@@ -154,6 +155,12 @@ std::string CheckFps(const std::string& option, const std::string& text, int& fp
 
 std::string CheckFrameRate(const std::string& option, const std::string& text, int& rate) {
   return CheckWholeNumber(option, text, 0, MostFrameRate, "0 (off) to 240", rate);
+}
+
+std::string CheckLevel(const std::string& option, const std::string& text, double& scale) {
+  if (!ParseDecimal(text, scale)) return NotADecimal(option, text);
+  if (scale < SmallestLevelScale || scale > 1) return option + ": " + text + " lies outside 0.15 to 1";
+  return "";
 }
 
 std::string CheckSpeed(const std::string& option, const std::string& text, double& speed) {

@@ -30,3 +30,5 @@ std::string CheckFps(const std::string& option, const std::string& text, int& fp
 // 0 (off) to 240 frames per second.
 std::string CheckFrameRate(const std::string& option, const std::string& text, int& rate);
 std::string CheckSpeed(const std::string& option, const std::string& text, double& speed);
+// A level of dynamic resolution: the scale of each side, 0.15 to 1.
+std::string CheckLevel(const std::string& option, const std::string& text, double& scale);

@@ -17,6 +17,11 @@ struct Options {
   int height = ProductionHeight;
   double beat = 0;        // --frame or --tracks
   std::string out;        // --frame's PNG
+  // --level: --frame renders at this scale of each side (0.15 to 1) and
+  // writes the picture as playing shows it at --size, scaled up; with
+  // --level-raw, the level's own pixels.
+  double level = 1;
+  bool levelRaw = false;
   double startBeat = 0;   // --start
   double speed = 1;       // --speed
   // --frame-rate: what playing holds by rendering smaller (0: always at

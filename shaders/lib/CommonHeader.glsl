@@ -22,6 +22,10 @@
 const float EPSILON = 0.001;
 
 uniform vec2 uResolution;
+// The render size over the size the picture is shown at: 1 there, less at a
+// smaller level of dynamic resolution. What is a length in the picture's
+// pixels is this many of the target's pixels.
+uniform vec2 uLevelScale = vec2(1.0);
 uniform sampler2D uImages[10];
 uniform float uBeats;
 uniform float uSeconds;

@@ -7,5 +7,6 @@ void main()
     vec2 uv = gl_FragCoord.xy / uResolution;
     float D = texelFetch(uImages[0], ivec2(gl_FragCoord.xy), 0).a;
     float b = d(D);
-    c = vec4(min(f(D, b, uv, vec2(0.866, 0.5) / uResolution), f(D, b, uv, vec2(-0.866, 0.5) / uResolution)), D);
+    c = vec4(min(f(D, b, uv, vec2(0.866, 0.5) / uResolution * uLevelScale),
+                   f(D, b, uv, vec2(-0.866, 0.5) / uResolution * uLevelScale)), D);
 }

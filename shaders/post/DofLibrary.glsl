@@ -8,6 +8,10 @@
 // production) every diameter is 0 and the stage copies its input, colour
 // clamped at 0, distance unchanged.
 uniform vec2 uResolution;
+// The render size over the size the picture is shown at: the diameters are
+// in the picture's pixels, which a smaller level of dynamic resolution has
+// fewer of.
+uniform vec2 uLevelScale = vec2(1.0);
 uniform sampler2D uImages[1];
 uniform float uSeconds;
 // The focus settings. Where nothing can ever send them (DOF_FOCUS_FIXED, set

@@ -8,7 +8,8 @@
 //   vec3 Lighting(LightData data)      reflected light, before occlusion
 //   float FogRemap(float fog)          distance fraction to fog amount, 1 -> 1
 //   vec3 FogColor(Ray ray, float fog)  fog colour; at fog 1 the background
-// and the world's configuration: FAR, STEPS, AO_WEIGHT, AO_RADIUS.
+// and the world's configuration: FAR, STEPS, AO_WEIGHT, AO_RADIUS, and
+// MATERIAL_AFTER_MARCH where the world takes it (see Trace).
 //
 // It provides the one-argument fField that the header declares, Trace,
 // TraceAndShade (which writes outColor0) and the storage of the G-buffer's
@@ -28,18 +29,41 @@ float fField(vec3 p)
 // may have passed a surface: step back by 0.6 of it and go on without
 // relaxation for the rest of the ray. The material id is that of the last
 // field evaluation. A march that ends beyond far is a miss: (far, zeros).
+//
+// With MATERIAL_AFTER_MARCH the march evaluates the field without its
+// material and keeps the point of its last evaluation; a hit then evaluates
+// the material there, once. The march reads only the distance, which a
+// world's fField computes alike with or without the material (it sets m and
+// never reads it), so the steps, the hit or miss and the end of the budget
+// are the same, and the id comes from the same point: the same Hit, bit for
+// bit. It pays where the world's material costs more over a march than one
+// evaluation after it; a world's configuration says so where it was measured
+// to (beatmarch_bench tracer).
 Hit Trace(Ray ray, float near, float far, int steps)
 {
-    // Half the diagonal of one pixel of the current target at unit depth.
-    float pixelRadius = sqrt(2.0 * sqr(0.5 * (uFrustum[2].y - uFrustum[0].y) / uResolution.y));
+    // Half the diagonal of one pixel at unit depth, of the picture at the
+    // size it is shown at: a smaller level traces the same cone, so a thin
+    // loop keeps its width in the picture (its coarser pixels meet it less
+    // often) instead of widening to a pixel of theirs.
+    float pixelRadius = sqrt(2.0 * sqr(0.5 * (uFrustum[2].y - uFrustum[0].y) / (uResolution.y / uLevelScale.y)));
     float t = near;
     float fudge = 1.6;
     float previousRadius = 0.0;
     float stepLength = 0.0;
     vec4 materialId = vec4(0.0);
+#ifdef MATERIAL_AFTER_MARCH
+    // Where the field was last evaluated: when the budget ends the march,
+    // at the t before its last step.
+    float evaluatedT = t;
+#endif
     for (int i = 0; i < steps; ++i)
     {
+#ifdef MATERIAL_AFTER_MARCH
+        evaluatedT = t;
+        float signedRadius = fField(ray.origin + ray.direction * t) - t * pixelRadius;
+#else
         float signedRadius = fField(ray.origin + ray.direction * t, materialId) - t * pixelRadius;
+#endif
         float radius = abs(signedRadius);
         bool sorFail = fudge > 1.0 && radius + previousRadius < stepLength;
         if (sorFail)
@@ -55,6 +79,10 @@ Hit Trace(Ray ray, float near, float far, int steps)
         if ((!sorFail && radius < t * pixelRadius) || t > far) break;
         t += stepLength;
     }
+#ifdef MATERIAL_AFTER_MARCH
+    // A budget of no steps evaluates nothing, and the id stays zero.
+    if (t <= far && steps > 0) fField(ray.origin + ray.direction * evaluatedT, materialId);
+#endif
     if (t <= far) return Hit(t, ray.origin + ray.direction * t, vec3(0.0), materialId);
     return Hit(far, vec3(0.0), vec3(0.0), vec4(0.0));
 }

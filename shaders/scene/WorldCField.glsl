@@ -34,7 +34,10 @@ float fEmissive(vec3 p, out vec3 color)
     color = mix(uDoorColor, base, sat(uDoorAnimation));
     // The texture has a single level, so the explicit level 0 is the same
     // filtered lookup as texture() and needs no derivatives inside the march.
-    float T = textureLod(uImages[3], vec2(uBeats / uResolution.x * 32.0, cell / uResolution.y * 8.0), 0.0).r;
+    // Where it reads comes from the picture's size, not the target's: a
+    // smaller level flickers as the full size does.
+    vec2 shown = uResolution / uLevelScale;
+    float T = textureLod(uImages[3], vec2(uBeats / shown.x * 32.0, cell / shown.y * 8.0), 0.0).r;
     color *= mix(1.0, quad(T), uFlicker);
     vec2 size = h2(cell) * 4.0 + 1.0;
     if (size.x > size.y)
