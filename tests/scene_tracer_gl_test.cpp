@@ -58,17 +58,7 @@ struct TraceCase {
   bool hit;
 };
 
-void RunTraceCases(const std::vector<TraceCase>& table, float pixelRadius, float tolerance) {
-  CaseRun run;
-  run.prelude = "";  // the tracer brings the one-argument field
-  run.fragments = {CommonHeader, WorldCConfig, CaseArgReader, TestWorld, TracerLibrary};
-  run.body = TraceBody;
-  run.outputs = 2;
-  run.uniforms = PixelRadius(pixelRadius);
-  std::vector<CaseArgs> cases;
-  for (const TraceCase& c : table) cases.push_back(c.args);
-  const auto out = EvaluateCaseOutputs(run, cases);
-  ASSERT_EQ(out.size(), 2u);
+void ExpectTraces(const std::vector<TraceCase>& table, const std::vector<std::vector<Pixel>>& out, float tolerance) {
   for (size_t i = 0; i < table.size(); ++i) {
     const TraceCase& c = table[i];
     const Pixel& a = out[0][i];
@@ -83,6 +73,25 @@ void RunTraceCases(const std::vector<TraceCase>& table, float pixelRadius, float
       ExpectNear(a, {c.t, 0, 0, 0}, 0, std::string(c.name) + ": a miss is (far, zeros)");
       ExpectNear(b, {0, 0, 0, 0}, 0, std::string(c.name) + ": a miss has the zero point and id");
     }
+  }
+}
+
+// Both forms of the march: the material at every step, and the material
+// once after it (MATERIAL_AFTER_MARCH), which must find the same hits.
+void RunTraceCases(const std::vector<TraceCase>& table, float pixelRadius, float tolerance) {
+  for (const char* form : {"", "#define MATERIAL_AFTER_MARCH\n"}) {
+    SCOPED_TRACE(*form ? "the material after the march" : "the material at every step");
+    CaseRun run;
+    run.prelude = "";  // the tracer brings the one-argument field
+    run.fragments = {CommonHeader, WorldAConfig, form, CaseArgReader, TestWorld, TracerLibrary};
+    run.body = TraceBody;
+    run.outputs = 2;
+    run.uniforms = PixelRadius(pixelRadius);
+    std::vector<CaseArgs> cases;
+    for (const TraceCase& c : table) cases.push_back(c.args);
+    const auto out = EvaluateCaseOutputs(run, cases);
+    ASSERT_EQ(out.size(), 2u);
+    ExpectTraces(table, out, tolerance);
   }
 }
 
