@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "data/production.h"
 
@@ -57,6 +58,66 @@ void AddUniformDeclarations(const char* text, UniformDeclarations& declared) {
     if (after == ";" || after == "=" || after == "[" || after == ",") {
       declared.emplace(name, DeclaredUniform{type, ComponentsOfType(type)});
     }
+  }
+}
+
+namespace {
+
+std::vector<std::string> Tokens(const char* text) {
+  std::vector<std::string> tokens;
+  size_t at = 0;
+  for (std::string token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) tokens.push_back(token);
+  return tokens;
+}
+
+bool IsIdentifier(const std::string& token) { return IsIdentifierStart(token[0]); }
+
+// Whether the "=" at `k` belongs to ==, <=, >= or != (each character is a
+// token of its own), not to an assignment.
+bool InComparison(const std::vector<std::string>& tokens, size_t k) {
+  const bool before = k > 0 && (tokens[k - 1] == "=" || tokens[k - 1] == "<" || tokens[k - 1] == ">" || tokens[k - 1] == "!");
+  return before || (k + 1 < tokens.size() && tokens[k + 1] == "=");
+}
+
+// The identifiers of the bracketed run that opens at `open`.
+void AddBracketed(const std::vector<std::string>& tokens, size_t open, std::set<std::string>& names) {
+  int depth = 0;
+  for (size_t k = open; k < tokens.size(); ++k) {
+    if (tokens[k] == "(") ++depth;
+    if (tokens[k] == ")" && --depth == 0) return;
+    if (IsIdentifier(tokens[k])) names.insert(tokens[k]);
+  }
+}
+
+// The identifiers of the condition before the ? at `mark`: back to the
+// bracket, comma, assignment or statement that it starts after.
+void AddTernaryCondition(const std::vector<std::string>& tokens, size_t mark, std::set<std::string>& names) {
+  int depth = 0;
+  for (size_t k = mark; k-- > 0;) {
+    const std::string& token = tokens[k];
+    if (token == ")" || token == "]") {
+      ++depth;
+    } else if (token == "(" || token == "[") {
+      if (depth == 0) return;
+      --depth;
+    } else if (depth == 0 && (token == "," || token == ";" || token == "{" || token == "}" || token == "?" ||
+                              token == ":" || token == "return" || (token == "=" && !InComparison(tokens, k)))) {
+      return;
+    } else if (IsIdentifier(token)) {
+      names.insert(token);
+    }
+  }
+}
+
+}  // namespace
+
+void AddNamesInConditions(const char* text, std::set<std::string>& names) {
+  const std::vector<std::string> tokens = Tokens(text);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& token = tokens[i];
+    const bool statement = token == "if" || token == "while" || token == "for" || token == "switch";
+    if (statement && i + 1 < tokens.size() && tokens[i + 1] == "(") AddBracketed(tokens, i + 1, names);
+    if (token == "?") AddTernaryCondition(tokens, i, names);
   }
 }
 

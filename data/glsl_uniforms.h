@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 struct DeclaredUniform {
@@ -16,6 +17,12 @@ using UniformDeclarations = std::map<std::string, DeclaredUniform>;
 // Every "uniform TYPE NAME" of a fragment text, the first declaration of a
 // name winning.
 void AddUniformDeclarations(const char* text, UniformDeclarations& declared);
+
+// Every identifier that a fragment text uses in a condition: inside the
+// brackets after if, while, for (the bound included) and switch, and in the
+// condition before a ?. A uniform among them steers control flow, which the
+// compiler can fold away when the uniform is a constant instead.
+void AddNamesInConditions(const char* text, std::set<std::string>& names);
 
 struct Production;
 

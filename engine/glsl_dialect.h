@@ -20,6 +20,12 @@
 
 // Every line "uniform <type> <name> = <value>;" without its initialiser.
 std::string WithoutInitialisers(const std::string& source);
+// `source` with the line that declares uniform `name` ("uniform <type>
+// <name>;" or with an initialiser, one declaration to a line as the
+// fragments write them) declaring instead a constant of that type with the
+// GLSL value `value`. `found` says whether the source had such a line.
+std::string WithUniformAsConstant(const std::string& source, const std::string& name, const std::string& value,
+                                  bool& found);
 
 std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments, unsigned clampedUnits = 0);
 

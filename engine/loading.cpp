@@ -1,7 +1,9 @@
 #include "engine/loading.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/loading_screen.h"
@@ -29,8 +31,10 @@ int FinishNextProgram(Engine& engine, Loading& loading) {
   for (;;) {
     const int inFlight = loading.programsStarted - loading.programsFinished;
     if (loading.programsStarted < programCount && (inFlight == 0 || (loading.parallel && inFlight < ProgramsInFlight))) {
-      programs[loading.programsStarted] =
-          StartRecipe(production, loading.programsStarted, production.stringPointers.data());
+      // Kept: the scenes' variants are made from the same texts.
+      std::vector<std::string>& sources = engine.render.ProgramSources[loading.programsStarted];
+      sources = RecipeSources(production, loading.programsStarted, production.stringPointers.data());
+      programs[loading.programsStarted] = StartRecipeSources(production, loading.programsStarted, sources);
       ++loading.programsStarted;
       continue;
     }

@@ -92,6 +92,8 @@ std::string ChangeProduction(Engine& engine, const Production& production, const
     if (render.Programs[k] != 0) glDeleteProgram(render.Programs[k]);
     render.Programs[k] = k < ProgramCountOf(production) ? programs[size_t(k)] : 0;
     render.Interfaces[k] = ProgramInterface();
+    render.ProgramSources[k].clear();
+    if (k < ProgramCountOf(production)) render.ProgramSources[k] = RecipeSources(production, k);
   }
   render.production = &production;
   render.timeline = &timeline;

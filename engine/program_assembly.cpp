@@ -71,6 +71,10 @@ GLuint StartRecipe(const Production& production, int program, const char* const*
   return StartProgram(RecipeSources(production, program, strings), NonRepeatingInputUnits(production, program));
 }
 
+GLuint StartRecipeSources(const Production& production, int program, const std::vector<std::string>& sources) {
+  return StartProgram(sources, NonRepeatingInputUnits(production, program));
+}
+
 GLuint StartRecipeWithMain(const Production& production, int program, const char* const* strings,
                            const std::string& main) {
   std::vector<std::string> sources = RecipeSources(production, program, strings);

@@ -28,6 +28,9 @@ std::vector<std::string> RecipeSources(const Production& production, int program
 // Starts compiling recipe `program` from `strings`, in this build's dialect,
 // and returns at once where the driver compiles in the background.
 GLuint StartRecipe(const Production& production, int program, const char* const* strings);
+// Starts compiling recipe `program` from `sources` (as RecipeSources gives
+// them, or rewritten from those), in this build's dialect.
+GLuint StartRecipeSources(const Production& production, int program, const std::vector<std::string>& sources);
 // Starts compiling recipe `program` with its last fragment (its main)
 // replaced by `main`: a probe of what the recipe's other fragments define.
 // Its uniforms lose their initialisers, which would keep a uniform active

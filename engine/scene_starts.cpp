@@ -9,6 +9,7 @@
 
 #include "data/production.h"
 #include "engine/glsl_dialect.h"
+#include "engine/program_variants.h"
 #include "graph/pass_executor.h"
 #include "graph/render_state.h"
 #include "graph/render_targets.h"
@@ -309,4 +310,6 @@ void WorkOutSceneStarts(RenderState& state) {
   }
   state.tracks = keptTracks;
   std::copy(std::begin(keptFrustum), std::end(keptFrustum), state.FrustumMatrix);
+  // What each scene holds constant follows from what it begins with.
+  MakeSceneVariants(state);
 }

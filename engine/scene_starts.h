@@ -18,6 +18,10 @@
 // Also worked out here, from the render graph: the textures the sampler
 // units hold as a frame begins, as the precalc frame leaves them.
 //
+// Then, from what each scene begins with, the programs it draws with: the
+// variants of its programs that hold constant what it holds constant
+// (program_variants.h).
+//
 // Order of use: after the precalc frame of loading, and again whenever the
 // timeline, a program or the plan changes (the live reloads).
 #pragma once

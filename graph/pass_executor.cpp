@@ -39,18 +39,89 @@ void UploadVector(GLint location, int components, const float* values) {
 const char* const FixedUniformNames[FixedUniformCount] = {"uResolution", "uSeconds", "uBeats", "uLevelScale", "uV",
                                                           "uFrustum"};
 
-// What is known of the program in slot `k`, emptied when the slot holds a
-// new program.
-ProgramInterface& InterfaceOf(RenderState& state, int k) {
-  ProgramInterface& known = state.Interfaces[k];
-  if (known.program != state.Programs[k]) {
-    known.program = state.Programs[k];
+// What is known of `program`, emptied when it is known of another.
+ProgramInterface& Known(ProgramInterface& known, GLuint program, size_t names) {
+  if (known.program != program) {
+    known.program = program;
     std::fill(std::begin(known.fixed), std::end(known.fixed), UnknownLocation);
     std::fill(std::begin(known.images), std::end(known.images), UnknownLocation);
-    known.named.assign(state.production->strings.size(), UnknownLocation);
+    known.named.assign(names, UnknownLocation);
     known.outputs = -1;
   }
   return known;
+}
+
+// What is known of the program in slot `k`.
+ProgramInterface& InterfaceOf(RenderState& state, int k) {
+  return Known(state.Interfaces[k], state.Programs[k], state.production->strings.size());
+}
+
+// The variant a normal frame of `scene` draws `program` with, when it is
+// ready; null for the general program.
+const ProgramVariant* ReadyVariant(const RenderState& state, int32_t scene, int program) {
+  const size_t slot = size_t(scene) * size_t(ProgramCountOf(*state.production)) + size_t(program);
+  if (slot >= state.sceneVariants.size() || state.sceneVariants[slot] < 0) return nullptr;
+  const ProgramVariant& variant = state.variants[size_t(state.sceneVariants[slot])];
+  return variant.status == VariantStatus::Ready ? &variant : nullptr;
+}
+
+ProgramVariant* ReadyVariant(RenderState& state, int32_t scene, int program) {
+  return const_cast<ProgramVariant*>(ReadyVariant(static_cast<const RenderState&>(state), scene, program));
+}
+
+// A variant whose compile has ended is ready when it linked and writes the
+// outputs its general program writes (so that the same attachments are
+// drawn); one that is not stays unused, said once. A ready one finds its
+// locations of the carried values' uniforms.
+void TakeCompiledVariant(ProgramVariant& variant, GLuint general) {
+  if (variant.status == VariantStatus::Compiling && ProgramCompleted(variant.handle)) {
+    GLint linked = GL_FALSE;
+    glGetProgramiv(variant.handle, GL_LINK_STATUS, &linked);
+    const bool same = linked == GL_TRUE && FragmentOutputCount(variant.handle) == FragmentOutputCount(general);
+    variant.status = same ? VariantStatus::Ready : VariantStatus::Failed;
+    variant.ownLocations.clear();
+    if (!same) {
+      std::fprintf(stderr, "beatmarch: a variant of program %d %s; its scenes draw with the program itself:\n%s\n",
+                   int(variant.program), linked == GL_TRUE ? "writes other outputs" : "failed to link",
+                   ProgramLog(variant.handle).c_str());
+    }
+  }
+  if (variant.status == VariantStatus::Ready && variant.ownLocations.empty()) {
+    for (const auto& [location, name] : variant.uniformNames)
+      variant.ownLocations.push_back(glGetUniformLocation(variant.handle, name.c_str()));
+  }
+}
+
+// Takes up the variants of `scene` whose compiles have ended, once before its
+// frame: a frame draws with one program for each of them throughout.
+void TakeSceneVariants(RenderState& state, int32_t scene) {
+  const int programs = ProgramCountOf(*state.production);
+  const size_t first = size_t(scene) * size_t(programs);
+  for (int k = 0; k < programs && first + size_t(k) < state.sceneVariants.size(); ++k) {
+    const int32_t index = state.sceneVariants[first + size_t(k)];
+    if (index >= 0) TakeCompiledVariant(state.variants[size_t(index)], state.Programs[k]);
+  }
+}
+
+// What a pass draws `program` with: in a normal frame, the scene's variant
+// when it is ready.
+ProgramInterface& DrawnWith(RenderState& state, int32_t scene, int program, bool normal) {
+  ProgramVariant* variant = normal ? ReadyVariant(state, scene, program) : nullptr;
+  if (!variant) return InterfaceOf(state, program);
+  return Known(variant->known, variant->handle, state.production->strings.size());
+}
+
+// Where a carried value goes in a frame of `scene`: the general program's
+// location, or the variant's of the same uniform (-1 when the variant holds
+// it constant).
+GLint CarriedLocation(RenderState& state, int32_t scene, const CarriedValue& value, GLuint& program) {
+  program = state.Programs[value.program];
+  const ProgramVariant* variant = ReadyVariant(state, scene, value.program);
+  if (!variant) return value.location;
+  program = variant->handle;
+  for (size_t i = 0; i < variant->uniformNames.size(); ++i)
+    if (variant->uniformNames[i].first == value.location) return variant->ownLocations[i];
+  return -1;
 }
 
 // The target's attachments as draw buffers, GL_NONE for those the program
@@ -115,20 +186,23 @@ void BeginSceneFrame(RenderState& state, int32_t scene) {
                                                        : 0);
   }
   if (state.sceneStarts.empty()) return;
+  TakeSceneVariants(state, scene);
   const SceneInheritance& start = state.sceneStarts[size_t(scene)];
   std::copy(std::begin(start.view), std::end(start.view), state.tracks.ViewMatrix);
   for (int32_t i = 0; i < start.carriedCount; ++i) {
     const CarriedValue& value = state.carried[size_t(start.firstCarried + i)];
-    glUseProgram(state.Programs[value.program]);
+    GLuint program = 0;
+    const GLint location = CarriedLocation(state, scene, value, program);
+    glUseProgram(program);
     const float* floats = state.carriedFloats.data() + value.first;
     switch (value.type) {
-      case GL_FLOAT: glUniform1fv(value.location, 1, floats); break;
-      case GL_FLOAT_VEC2: glUniform2fv(value.location, 1, floats); break;
-      case GL_FLOAT_VEC3: glUniform3fv(value.location, 1, floats); break;
-      case GL_FLOAT_VEC4: glUniform4fv(value.location, 1, floats); break;
-      case GL_FLOAT_MAT3: glUniformMatrix3fv(value.location, 1, GL_FALSE, floats); break;
-      case GL_FLOAT_MAT4: glUniformMatrix4fv(value.location, 1, GL_FALSE, floats); break;
-      default: glUniform1i(value.location, GLint(floats[0])); break;
+      case GL_FLOAT: glUniform1fv(location, 1, floats); break;
+      case GL_FLOAT_VEC2: glUniform2fv(location, 1, floats); break;
+      case GL_FLOAT_VEC3: glUniform3fv(location, 1, floats); break;
+      case GL_FLOAT_VEC4: glUniform4fv(location, 1, floats); break;
+      case GL_FLOAT_MAT3: glUniformMatrix3fv(location, 1, GL_FALSE, floats); break;
+      case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, floats); break;
+      default: glUniform1i(location, GLint(floats[0])); break;
     }
   }
 }
@@ -264,7 +338,7 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     const int target = production.passes[pass].target;
     if (SkipPass(production, target, mode) || planned.leftOut) continue;
 
-    ProgramInterface& known = InterfaceOf(state, production.passes[pass].program);
+    ProgramInterface& known = DrawnWith(state, at.scene, production.passes[pass].program, mode == FrameMode::Normal);
     glUseProgram(known.program);
     const TargetExtent size = TargetSize(production, target, state.ScreenWidth, state.ScreenHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, state.Framebuffers[target]);
@@ -301,6 +375,11 @@ LevelScale LevelScaleOf(const RenderState& state) {
   // A side divided by itself is exactly 1.
   return {float(state.ScreenWidth) / float(FullSide(state.FullWidth, state.ScreenWidth)),
           float(state.ScreenHeight) / float(FullSide(state.FullHeight, state.ScreenHeight))};
+}
+
+GLuint ProgramDrawn(const RenderState& state, int32_t scene, int program) {
+  const ProgramVariant* variant = ReadyVariant(state, scene, program);
+  return variant ? variant->handle : state.Programs[program];
 }
 
 bool DrawsPassEveryFrame(const Production& production, int pass, int screenWidth, int screenHeight) {

@@ -14,6 +14,12 @@
 // A pass enables as draw buffers only the attachments its program writes an
 // output to; the others keep their contents.
 //
+// A normal frame draws a program with its scene's variant (ProgramVariant in
+// render_state.h) once the driver has linked that, and sends the values
+// the scene inherits to the variant's locations of the same uniforms; the
+// frame takes up the variants whose compile has ended before its first
+// pass, and draws with the same program throughout.
+//
 // The precalc frame (seconds and beats 0) draws every off-screen pass of the
 // list, the render-once ones included, and skips the screen pass; normal
 // frames skip the passes into render-once targets.
@@ -31,6 +37,9 @@
 // the frame: the passes after it are not drawn, and the targets keep what
 // they held.
 #pragma once
+#include <cstdint>
+
+#include "platform/gl.h"
 
 struct RenderState;
 struct Production;
@@ -45,6 +54,12 @@ LevelScale LevelScaleOf(const RenderState& state);
 // False, with nothing drawn, once the beat lies past the last scene. A frame
 // that the afterPass hook abandoned still returns true.
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
+
+// The program that a normal frame of `scene` draws `program`'s passes with:
+// the scene's variant of it once that is ready (see ProgramVariant in
+// render_state.h; a frame takes up variants whose compile has ended before
+// its first pass), otherwise Programs[program].
+GLuint ProgramDrawn(const RenderState& state, int32_t scene, int program);
 
 // Whether a normal frame at this screen size draws `pass`: not when it
 // draws into a render-once target, nor into a target too small to hold a

@@ -129,8 +129,9 @@ bool PlanChanged(const Production& production, const bool* replaced) {
 }
 
 // The slot's build is the caller's to free.
-void ReplaceProgram(RenderState& state, int program, GLuint build) {
+void ReplaceProgram(RenderState& state, int program, GLuint build, std::vector<std::string> sources) {
   state.Programs[program] = build;
+  state.ProgramSources[program] = std::move(sources);
   // GL may give a later build the name of a deleted program; the
   // executor, which tells programs apart by name, must not take it for the
   // one it knew.
@@ -196,7 +197,8 @@ ReloadResult ReloadChangedShaders(ShaderFolder& folder, RenderState& state, doub
     if (!rebuilding[k]) continue;
     if (ProgramLinked(builds[k])) {
       result.previous[k] = state.Programs[k];
-      ReplaceProgram(state, k, builds[k]);
+      result.previousSources[k] = std::move(state.ProgramSources[k]);
+      ReplaceProgram(state, k, builds[k], RecipeSources(production, k, strings.data()));
       result.replaced[k] = true;
       result.replacedCount += 1;
       result.rerunPrecalc = result.rerunPrecalc || DrawsRenderOnce(production, k);
@@ -223,6 +225,7 @@ void KeepRebuild(ReloadResult& result) {
     if (!result.replaced[k]) continue;
     glDeleteProgram(result.previous[k]);
     result.previous[k] = 0;
+    result.previousSources[k].clear();
     result.replaced[k] = false;
   }
   result.replacedCount = 0;
@@ -235,7 +238,7 @@ void UndoRebuild(ShaderFolder& folder, RenderState& state, ReloadResult& result)
   for (int k = 0; k < ProgramCountOf(production); ++k) {
     if (!result.replaced[k]) continue;
     glDeleteProgram(state.Programs[k]);
-    ReplaceProgram(state, k, result.previous[k]);
+    ReplaceProgram(state, k, result.previous[k], std::move(result.previousSources[k]));
     result.previous[k] = 0;
     result.replaced[k] = false;
   }

@@ -81,6 +81,7 @@ struct ReloadResult {
   // Until the rebuild is settled: the build each replaced slot held, and the
   // fragment files whose new text the rebuild took, with their earlier texts.
   GLuint previous[MaxPrograms] = {};
+  std::vector<std::string> previousSources[MaxPrograms];  // what each was compiled from
   std::vector<bool> changedFiles;  // by string index
   std::vector<std::string> earlierTexts;
   // What the poll said on stderr, without the program's name in front: the

@@ -19,6 +19,7 @@
 #include "engine/glsl_dialect.h"
 #include "engine/loading.h"
 #include "engine/playback.h"
+#include "engine/program_variants.h"
 #include "graph/pass_executor.h"
 #include "platform/headless.h"
 
@@ -27,13 +28,15 @@ namespace {
 constexpr int Width = 64, Height = 36;
 
 // Every active uniform of every program that the scene at `beat` draws
-// with, by program and name, as floats (ints and samplers converted).
+// with (a scene's variant where it has one), by program and name, as
+// floats (ints and samplers converted).
 std::map<std::string, std::vector<float>> Uniforms(const RenderState& state, double beat) {
   std::map<std::string, std::vector<float>> values;
-  const int32_t list = state.timeline->scenePassLists[FindScene(*state.timeline, float(beat)).scene];
+  const int32_t scene = FindScene(*state.timeline, float(beat)).scene;
+  const int32_t list = state.timeline->scenePassLists[scene];
   for (int k = 0; k < ProgramCount; ++k) {
     if (!ListDrawsWith(BuiltInProduction(),list, k)) continue;
-    const GLuint program = state.Programs[k];
+    const GLuint program = ProgramDrawn(state, scene, k);
     ForEachUniform(program, [&](const std::string& name, GLint location, GLenum type) {
       float floats[16] = {};
       GLint ints[16] = {};
@@ -81,6 +84,8 @@ double FakeNow(void* data) { return *static_cast<double*>(data); }
 TEST(Playback, AFrameAfterFramesElsewhereIsTheFrameOfAFreshStart) {
   static Engine scrubbed;
   ASSERT_EQ(LoadOffScreen(scrubbed, Width, Height), "");
+  // Both draw with the scenes' variants from their first frames.
+  FinishVariants(scrubbed.render);
   const struct {
     std::vector<double> before;  // frames the scrubbed engine draws first
     double to;
@@ -95,6 +100,7 @@ TEST(Playback, AFrameAfterFramesElsewhereIsTheFrameOfAFreshStart) {
     static Engine engines[3];
     Engine& fresh = engines[&jump - jumps];
     ASSERT_EQ(LoadOffScreen(fresh, Width, Height), "");
+    FinishVariants(fresh.render);
     const auto expected = Frame(fresh, jump.to);
     const auto expectedUniforms = Uniforms(fresh.render, jump.to);
 

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "timeline/camera.h"
 
@@ -49,6 +51,31 @@ float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float b
   const float a = d + d + d - m0 - m0 - m1;
   const float b = (m1 + m0 - d - d) * u;
   return y0 + (((a + b) * u + m0) * u);
+}
+
+bool CurveHoldsOneValue(const float* keyPool, int32_t offset, int32_t count, float length, float& value) {
+  const float* keys = keyPool + offset + 1;
+  value = keys[1];
+  const auto same = [&value](float x) { return std::memcmp(&x, &value, sizeof x) == 0; };
+  const int32_t keyCount = count / 4;
+  for (int32_t j = 1; j < keyCount; ++j) {
+    const float* from = keys + 4 * (j - 1);
+    const float* to = keys + 4 * j;
+    // A segment shows only at beats after its first key.
+    if (!(from[0] < length)) break;
+    if (!same(from[1])) return false;
+    const bool last = j == keyCount - 1;
+    if (from[2] == StepMarker) {
+      // Its end's value shows past it only from the last key on; a later
+      // segment starts with it, and is looked at itself.
+      if (last && to[0] < length && !same(to[1])) return false;
+      continue;
+    }
+    const bool flat = same(to[1]) && from[2] == 0 && from[3] == 0 && to[0] > from[0] && std::isfinite(value) &&
+                      !(value == 0 && std::signbit(value));
+    if (!flat) return false;
+  }
+  return true;
 }
 
 void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, TrackState& state) {

@@ -49,6 +49,12 @@ struct TrackState {
 
 SceneAt FindScene(const Timeline& timeline, float beats);
 float EvaluateCurve(const float* keyPool, int32_t offset, int32_t count, float beat);
+// Whether EvaluateCurve gives one value, bit for bit, at every beat from 0 to
+// `length` (a scene's local beats), and which: a single key; or keys of one
+// value whose segments reached before `length` are steps, or Hermite
+// segments with zero tangents (whose arithmetic adds +0 to the value, which
+// gives it back unless it is -0). Any other curve is taken to move.
+bool CurveHoldsOneValue(const float* keyPool, int32_t offset, int32_t count, float length, float& value);
 void EvaluateTracks(const Timeline& timeline, int32_t scene, float localBeat, TrackState& state);
 
 // The record of track i of a scene, and the scene's start and end. Inline,

@@ -1,0 +1,155 @@
+// The tracer's two shortcuts change no byte of a frame. The material after
+// the march: every world's frames with it and without it. The scenes'
+// program variants: frames drawn with them and with the general programs;
+// and what a scene holds constant, over small timelines: a constant track,
+// a keyed track that stays flat, one that moves, and no track, where the
+// value comes from the scene before.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/production.h"
+#include "data/timeline_builder.h"
+#include "engine/engine.h"
+#include "engine/loading.h"
+#include "engine/program_variants.h"
+#include "engine/scene_starts.h"
+#include "graph/pass_executor.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr int Width = 80, Height = 45;
+
+// A beat in scenes of each world, World C's last scene (which holds
+// nothing of what it steers) among them.
+constexpr float Beats[] = {8.5f, 64.25f, 100.5f, 200.75f, 230.25f, 260.5f, 290.5f, 330.75f, 390.25f};
+
+std::vector<uint8_t> Frame(Engine& engine, float beat) {
+  EXPECT_TRUE(RenderFrame(engine.render, beat / BeatsPerSecond, beat, false)) << "beat " << beat;
+  return ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
+}
+
+// The demo with every world's configuration asking for the material after
+// the march, or none of them.
+Production WithMaterialAfterMarch(bool on) {
+  Production production = BuiltInProduction();
+  const std::string line = "#define MATERIAL_AFTER_MARCH\n";
+  for (size_t i = 0; i < production.strings.size(); ++i) {
+    const std::string& file = production.fragmentFiles[i];
+    if (file.size() < 11 || file.compare(file.size() - 11, 11, "Config.glsl") != 0) continue;
+    std::string& text = production.strings[i];
+    if (const size_t at = text.find(line); at != std::string::npos) text.erase(at, line.size());
+    if (on) text += line;
+  }
+  RefreshViews(production);
+  return production;
+}
+
+std::string Load(Engine& engine, const Production& production, const Timeline& timeline) {
+  engine.render.production = &production;
+  engine.render.timeline = &timeline;
+  const std::string problem = LoadOffScreen(engine, Width, Height);
+  FinishVariants(engine.render);
+  return problem;
+}
+
+int ProgramNamed(const Production& production, const std::string& name) {
+  for (int k = 0; k < ProgramCountOf(production); ++k)
+    if (production.programs[size_t(k)].name == name) return k;
+  return -1;
+}
+
+// Whether the scene at `beat` draws some program with a variant.
+bool DrawsAVariant(const RenderState& state, float beat) {
+  const int32_t scene = FindScene(*state.timeline, beat).scene;
+  for (int k = 0; k < ProgramCountOf(*state.production); ++k)
+    if (ProgramDrawn(state, scene, k) != state.Programs[k]) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(MaterialAfterMarch, EveryWorldDrawsTheSameFramesWithItAndWithout) {
+  static const Production with = WithMaterialAfterMarch(true), without = WithMaterialAfterMarch(false);
+  static Engine on, off;
+  ASSERT_EQ(Load(on, with, with.timeline), "");
+  ASSERT_EQ(Load(off, without, without.timeline), "");
+  for (float beat : Beats) EXPECT_EQ(Frame(on, beat), Frame(off, beat)) << "beat " << beat;
+}
+
+TEST(SceneVariants, ScenesDrawTheSameFramesWithTheirVariantsAsWithTheGeneralPrograms) {
+  static Engine engine;
+  ASSERT_EQ(Load(engine, BuiltInProduction(), BuiltInProduction().timeline), "");
+  RenderState& state = engine.render;
+  ASSERT_FALSE(state.variants.empty());
+  for (float beat : Beats) {
+    const std::vector<uint8_t> specialised = Frame(engine, beat);
+    // World C's last scene and World A's hold nothing that steers them.
+    if (beat < 200 || beat >= 272) {
+      EXPECT_TRUE(DrawsAVariant(state, beat)) << "beat " << beat;
+    }
+    const std::vector<int32_t> variants = state.sceneVariants;
+    state.sceneVariants.assign(variants.size(), -1);
+    EXPECT_EQ(specialised, Frame(engine, beat)) << "beat " << beat;
+    state.sceneVariants = variants;
+  }
+}
+
+// World B's G-buffer steers its triangles by uNeedsMoreParty. Each scene is
+// four beats of list B.
+TEST(SceneVariants, AScenesConstantTrackOrCarriedValueIsHeldAndAMovingTrackIsNot) {
+  const Production& production = BuiltInProduction();
+  const int32_t list = PassListNamed(production, "B");
+  const auto scene = [&](float start, std::vector<Curve> party) {
+    SceneSource source{start, start + 4, list, {}};
+    if (!party.empty()) source.tracks.push_back({"uNeedsMoreParty", party});
+    return source;
+  };
+  const Curve moving = Keys(0, 0).Linear(4, 1);
+  std::string error;
+  const PackedTimeline packed = PackTimeline(
+      {
+          scene(0, {Constant(0)}),                     // a constant track
+          scene(4, {}),                                // none: what scene 0 left
+          scene(8, {Keys(0, 1).Eased(2, 1).Stay(3)}),  // keys that stay at 1
+          scene(12, {moving}),                         // keys that move
+          scene(16, {}),                               // none: where scene 3 ended
+      },
+      production, error);
+  ASSERT_EQ(error, "");
+  static Timeline timeline;
+  timeline = ViewOf(packed, production.stringPointers.data());
+  static Engine engine;
+  ASSERT_EQ(Load(engine, production, timeline), "");
+
+  // Scene 3's last frame at 60 frames a second leaves its value to scene 4.
+  const InheritedFrame last = LastFrameOfScene(16, production.beatsPerSecond);
+  const KeyCurveRef curve = TrackCurve(SceneTrack(timeline, 3, 0), 0);
+  const float carried = EvaluateCurve(timeline.keyPool, curve.offset, curve.count, last.beat - 12);
+  ASSERT_GT(carried, 0.5f);
+  const struct {
+    const char* what;
+    bool held;
+    float value;
+  } expected[] = {
+      {"constant track", true, 0},
+      {"no track after a constant one", true, 0},
+      {"keyed track that stays flat", true, 1},
+      {"keyed track that moves", false, 0},
+      {"no track after a moving one", true, carried},
+  };
+  const int gbuffer = ProgramNamed(production, "GBufferMain:WorldB");
+  for (int32_t m = 0; m < 5; ++m) {
+    SCOPED_TRACE(expected[m].what);
+    const std::vector<HeldUniform> held = HeldUniforms(engine.render, m, gbuffer);
+    ASSERT_EQ(held.size(), expected[m].held ? 1u : 0u);
+    if (!expected[m].held) continue;
+    EXPECT_EQ(held[0].name, "uNeedsMoreParty");
+    EXPECT_EQ(held[0].components, 1);
+    EXPECT_EQ(std::memcmp(&held[0].values[0], &expected[m].value, sizeof(float)), 0)
+        << held[0].values[0] << " for " << expected[m].value;
+  }
+}
