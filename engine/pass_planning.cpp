@@ -136,12 +136,12 @@ struct ChainPassProbe {
 // that reads past the smaller one's edge.
 constexpr int ChainProbeSides[] = {65, 257, 1025};
 
-// Only what the probe sets may be active: the resolution, the images and
-// the pass's own constants.
+// Only what the probe sets may be active: the resolution, the level scale,
+// the images and the pass's own constants.
 bool ProbeHoldsEveryUniform(const Production& production, GLuint program, int pass) {
   bool held = true;
   ForEachUniform(program, [&](const std::string& name, GLint, GLenum) {
-    bool known = name == "uResolution" || name.rfind("uImages", 0) == 0;
+    bool known = name == "uResolution" || name == "uLevelScale" || name.rfind("uImages", 0) == 0;
     const ProductionConstants& constants = production.passes[pass].constants;
     for (int c = 0; c < constants.count; ++c) known = known || name == production.strings[constants.entries[c].name];
     held = held && known;
@@ -176,6 +176,9 @@ std::vector<float> DrawChainPass(const RenderState& state, int pass, int side, c
     const GLuint program = state.Programs[production.passes[pass].program];
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "uResolution"), float(side), float(side));
+    // At the shown size: a smaller level spaces a blur's taps by its scale,
+    // below 1, and so reads no farther in its texels.
+    glUniform2f(glGetUniformLocation(program, "uLevelScale"), 1.0f, 1.0f);
     glUniform1i(glGetUniformLocation(program, "uImages[0]"), 0);
     const ProductionConstants& constants = production.passes[pass].constants;
     for (int c = 0; c < constants.count; ++c) {
