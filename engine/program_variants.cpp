@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -143,6 +144,11 @@ bool HoldsOneValue(const RenderState& state, int32_t scene, int program, const s
   return known;
 }
 
+// Whether a GLSL literal gives back `value` bit for bit on every compiler:
+// a zero or a normal number (a compiler may flush a denormal, and no
+// literal is infinite or not a number).
+bool WritableAsLiteral(float value) { return value == 0 || std::isnormal(value); }
+
 std::vector<HeldUniform> HeldBy(const RenderState& state, int32_t scene, int program, const ProgramFacts& facts) {
   std::vector<HeldUniform> held;
   if (state.sceneStarts.empty()) return held;
@@ -153,21 +159,28 @@ std::vector<HeldUniform> HeldBy(const RenderState& state, int32_t scene, int pro
         BoundsAnEdgeClampedInput(*state.production, passes, uniform.name))
       continue;
     HeldUniform value;
-    if (HoldsOneValue(state, scene, program, passes, uniform, value)) held.push_back(value);
+    if (!HoldsOneValue(state, scene, program, passes, uniform, value)) continue;
+    if (std::all_of(value.values, value.values + value.components, WritableAsLiteral)) held.push_back(value);
   }
   return held;
 }
 
-// A held value as GLSL, bit for bit: vec3(uintBitsToFloat(0x...u), ...).
+
+// A held value as GLSL: vec3(0.100000001, -2.0, ...). Nine significant
+// digits give a float back exactly, however the compiler reads the
+// decimal (a float's nearest decimal of nine digits lies far closer to it
+// than to the midpoint with its neighbour); -0.0 is the negation of 0.0,
+// which keeps its sign.
 std::string ConstantText(const HeldUniform& held) {
   const char* const types[] = {"float", "vec2", "vec3", "vec4"};
   std::string text;
   for (int c = 0; c < held.components; ++c) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &held.values[c], sizeof bits);
-    char word[40];
-    std::snprintf(word, sizeof word, "uintBitsToFloat(0x%08xu)", unsigned(bits));
-    text += (c > 0 ? ", " : "") + std::string(word);
+    char number[40];
+    std::snprintf(number, sizeof number, "%.9g", double(held.values[c]));
+    std::string literal = number;
+    // A float literal, not an integer one: ES converts none implicitly.
+    if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
+    text += (c > 0 ? ", " : "") + literal;
   }
   return held.components == 1 ? text : std::string(types[held.components - 1]) + "(" + text + ")";
 }
