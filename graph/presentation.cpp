@@ -14,11 +14,17 @@ PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int a
 
 void PresentScreen(const RenderState& state, GLuint framebuffer, int width, int height, int pictureWidth,
                    int pictureHeight) {
+  PresentFramebuffer(state.ScreenFramebuffer, state.ScreenWidth, state.ScreenHeight, framebuffer, width, height,
+                     pictureWidth, pictureHeight);
+}
+
+void PresentFramebuffer(GLuint source, int sourceWidth, int sourceHeight, GLuint framebuffer, int width, int height,
+                        int pictureWidth, int pictureHeight) {
   const PictureRect rect = FitPicture(pictureWidth, pictureHeight, width, height);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, state.ScreenFramebuffer);
-  glBlitFramebuffer(0, 0, state.ScreenWidth, state.ScreenHeight, rect.x, rect.y, rect.x + rect.width,
-                    rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }

@@ -23,3 +23,6 @@ PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int a
 // which a picture rendered smaller (dynamic resolution) only approaches.
 void PresentScreen(const RenderState& state, GLuint framebuffer, int width, int height, int pictureWidth,
                    int pictureHeight);
+// The same from any framebuffer of `sourceWidth` x `sourceHeight`.
+void PresentFramebuffer(GLuint source, int sourceWidth, int sourceHeight, GLuint framebuffer, int width, int height,
+                        int pictureWidth, int pictureHeight);

@@ -1,7 +1,8 @@
 // Rendering at a smaller internal size (dynamic resolution) with the real
 // programs: a frame at a level is the frame a fresh start at that size
-// shows, to the byte, whatever level came before, back at the full size
-// too; and the smaller picture, presented at the full size, fills it.
+// shows, measured against the full size (its pixel lengths in the full
+// size's pixels), to the byte, whatever level came before, back at the full
+// size too; and the smaller picture, presented at the full size, fills it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -25,9 +26,12 @@ std::vector<uint8_t> Frame(Engine& engine, double beat) {
   return ReadScreen(engine.render.ScreenFramebuffer, engine.render.ScreenWidth, engine.render.ScreenHeight);
 }
 
-// What a newly loaded engine at that size shows at the beat.
+// What a newly loaded engine at that size shows at the beat, shown at
+// Width x Height.
 std::vector<uint8_t> FreshFrame(int width, int height, double beat) {
   Engine fresh;
+  fresh.render.FullWidth = Width;
+  fresh.render.FullHeight = Height;
   EXPECT_EQ(LoadOffScreen(fresh, width, height), "");
   return Frame(fresh, beat);
 }

@@ -27,7 +27,8 @@
 // and by the edge-adaptive upscale, against the full-size frame, as the
 // mean absolute difference. After it, what each upscale costs at --size
 // against the frame of the smallest level (the median of a few timed runs,
-// the GPU finished each time). --shaders reads the shader files from a
+// the GPU finished each time; the stretch is the same in both, so the
+// upscale's own cost is the difference). --shaders reads the shader files from a
 // folder (another version of them, to measure it the same way).
 #include <CLI/CLI.hpp>
 
@@ -253,7 +254,7 @@ int Table(int width, int height, const std::vector<double>& beats, const std::st
       const Closeness bilinear = Compare(ReadScreen(shown, width, height), fullRgb);
       PresentPicture(engine, shown, width, height, Upscale::EdgeAdaptive);
       const Closeness edge = Compare(ReadScreen(shown, width, height), fullRgb);
-      std::printf("| %g (%d, %s) | %.2f | %dx%d | %.2f | %.1f | %.1f | %.1f |\n", beat, scene, world,
+      std::printf("| %g (%d, %s) | %.2f | %dx%d | %.2f | %.2f | %.2f | %.2f |\n", beat, scene, world,
                   double(ResolutionScales[level]), w, h, own.brightnessRatio, own.meanDifference,
                   bilinear.meanDifference, edge.meanDifference);
       std::fflush(stdout);
@@ -268,9 +269,9 @@ int Table(int width, int height, const std::vector<double>& beats, const std::st
   const double bilinearMs = TimedMs([&] { PresentPicture(engine, shown, width, height, Upscale::Bilinear); });
   const double edgeMs = TimedMs([&] { PresentPicture(engine, shown, width, height, Upscale::EdgeAdaptive); });
   std::printf("\nAt beat %g, the smallest level's frame (%dx%d) takes %.1f ms; scaling it up to %dx%d takes %.2f ms "
-              "bilinear, %.2f ms edge-adaptive (%.1f %% of the frame).\n",
+              "bilinear, %.2f ms edge-adaptive: %.2f ms more, %.1f %% of the frame.\n",
               beat, engine.render.ScreenWidth, engine.render.ScreenHeight, frameMs, width, height, bilinearMs, edgeMs,
-              100.0 * edgeMs / frameMs);
+              edgeMs - bilinearMs, 100.0 * (edgeMs - bilinearMs) / frameMs);
   return 0;
 }
 

@@ -6,7 +6,15 @@
 // (or its sub-pixel contrast, whichever is larger) calls for. The result is
 // the input sampled at the moved position, all four channels, so the hit
 // distance in alpha is filtered with the colour. Luma comes from rgb only.
+//
+// The move is in the pixels of the picture at the size it is shown at
+// (uLevelScale: the render size over that): a smaller level of dynamic
+// resolution finds its edges in its own pixels, but blends across them only
+// as far as the full size would, since blending bright and dark in linear
+// light over a wider share of the picture would brighten thin bright lines
+// and, under a strong grading curve, darken the rest.
 uniform vec2 uResolution;
+uniform vec2 uLevelScale = vec2(1.0);
 uniform sampler2D uImages[1];
 out vec4 outColor0;
 
@@ -166,5 +174,9 @@ void main()
 
     float subpixH = subpixF * subpixF * SUBPIX;
     float offset = max(offsetGood, subpixH);
-    outColor0 = edge ? texture(uImages[0], pos + across * offset) : centre;
+    // At the full size the move is written as it always was, so that the
+    // compiler fuses it as before and every bit stays; a level scales it.
+    vec2 moved = pos + across * offset;
+    vec2 movedAtLevel = pos + across * (offset * uLevelScale);
+    outColor0 = edge ? texture(uImages[0], uLevelScale == vec2(1.0) ? moved : movedAtLevel) : centre;
 }
