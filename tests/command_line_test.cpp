@@ -107,6 +107,11 @@ TEST(CommandLine, PlainDecimals) {
     EXPECT_FALSE(std::signbit(parsed.options.beat)) << c.text << " must read as +0, never -0";
   }
   for (const char* speed : {"0.01", "1000"}) EXPECT_EQ(Parse({"--speed", speed}).parsed.options.speed, std::stod(speed));
+  for (const char* level : {"0.15", "0.52", "1"}) {
+    const Options options = Parse({"--frame", "10", "--out", "x.png", "--level", level, "--level-raw"}).parsed.options;
+    EXPECT_EQ(options.level, std::stod(level));
+    EXPECT_TRUE(options.levelRaw);
+  }
 }
 
 // Every bad form exits with 2 and says one line that names the real reason.
@@ -152,6 +157,11 @@ TEST(CommandLine, BadFormsExitWithTwoAndOneLine) {
       {{"--speed", "fast"}, "not a plain decimal"},
       {{"--frame", "10", "--out", "x.png", "--tracks", "10"}, "excludes"},
       {{"--frame", "10", "--out", "x.png", "--windowed"}, "excludes"},
+      {{"--frame", "10", "--out", "x.png", "--level", "0.1"}, "--level: 0.1 lies outside 0.15 to 1"},
+      {{"--frame", "10", "--out", "x.png", "--level", "1.01"}, "--level: 1.01 lies outside 0.15 to 1"},
+      {{"--frame", "10", "--out", "x.png", "--level", "half"}, "not a plain decimal"},
+      {{"--level", "0.5"}, "--frame"},
+      {{"--frame", "10", "--out", "x.png", "--level-raw"}, "--level"},
       {{"--tracks", "10", "--profile"}, "excludes"},
       {{"--tracks", "10", "--profile-csv", "p.csv"}, "excludes"},
       {{"--export", "out"}, "--fps"},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real binary without any display: --frame writes a PNG of the asked size,
-# --tracks prints the scene and its tracks, --version names the CMake
+# The real binary without any display: --frame writes a PNG of the asked size
+# (at a --level, the picture scaled up to it, or with --level-raw the level's
+# own pixels; at --level 1 the frame itself), --tracks prints the scene and its tracks, --version names the CMake
 # project's version (and the commit), a bad command line and a missing
 # display each end with one line on stderr and their exit code.
 source_dir=$(realpath "$(dirname "$0")/../..")
@@ -11,6 +12,13 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*6
 
 "$bin" --frame 100 --out frame.png --size 160x90 2> frame.err || fail "--frame exited $?: $(cat frame.err)"
 [ "$(png_size frame.png 2>/dev/null)" = 160x90 ] || fail "--frame wrote no 160x90 PNG"
+"$bin" --frame 100 --out whole.png --size 160x90 --level 1 || fail "--level 1 exited $?"
+cmp -s frame.png whole.png || fail "--level 1 is not the frame itself"
+"$bin" --frame 100 --out level.png --size 160x90 --level 0.5 || fail "--level 0.5 exited $?"
+[ "$(png_size level.png 2>/dev/null)" = 160x90 ] || fail "--level 0.5 wrote no 160x90 PNG"
+cmp -s frame.png level.png && fail "--level 0.5 wrote the full-size frame"
+"$bin" --frame 100 --out raw.png --size 160x90 --level 0.5 --level-raw || fail "--level-raw exited $?"
+[ "$(png_size raw.png 2>/dev/null)" = 80x45 ] || fail "--level 0.5 --level-raw wrote no 80x45 PNG"
 
 "$bin" --tracks 10 > tracks.out || fail "--tracks exited $?"
 [ "$(head -n 1 tracks.out)" = "scene 0 local 10" ] || fail "--tracks header: $(head -n 1 tracks.out)"

@@ -39,6 +39,10 @@ BEATMARCH_LADDER="$bin" "$sheet" --size 160x90 --scenes 5,16 --out sheet.png 2> 
   fail "ladder_sheet exited $?: $(cat sheet.err)"
 [ "$(size sheet.png)" = "$((6 * 32 + 5 * 4 + 8))x$((4 * 18 + 3 * 4 + 8 + 20))" ] ||
   fail "the sheet is $(size sheet.png)"
+# Its table beside it: a row for the smallest level of a beat of each world.
+for world in A B C; do
+  grep -q "^| [0-9.]* ([0-9]*, $world) | 0.15 | 24x14 |" sheet.md || fail "sheet.md has no row of world $world at 0.15"
+done
 
 echo kept > kept.png
 for bad in "beatmarch_ladder: there is no scene 20:--scenes 5,20" "beatmarch_ladder: there is no scene -1:--scenes -1" \
