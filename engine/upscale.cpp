@@ -10,12 +10,16 @@ namespace {
 // The first step, at the picture's size: c + amount (c - mean of the four
 // neighbours), the amount SHARPEN where the luma gradient (central
 // differences, 0..1 per pixel of 8-bit light) is 0, falling smoothly to none
-// at EDGE. The neighbours beyond the picture's border are the border's
-// pixels. The result goes to an 8-bit target, which clamps it to 0..1.
+// at EDGE, and the result kept within the five pixels' own range. So a
+// blurred edge's shoulders are pushed toward its two sides, while a pixel
+// that stands above or below all its neighbours (a level's aliasing, fine
+// noise) is left as it is, and nothing overshoots into a halo. The
+// neighbours beyond the picture's border are the border's pixels.
 //
-// The two numbers were chosen by measuring the stretched picture against
-// the full-size frame (beatmarch_ladder --table): a sharper or wider mask
-// blurs less but makes a level's aliasing stand out more; following the
+// The numbers were chosen by measuring the stretched picture against the
+// full-size frame (beatmarch_ladder --table): a stronger or wider mask blurs
+// less but makes a level's aliasing stand out more; without the range, World
+// B's fine noise came out worse than the plain stretch; following the
 // edge's direction (sharpening across it more than along) measured worse
 // than leaving strong edges alone.
 const char SharpenSource[] = R"glsl(#version 420
@@ -37,7 +41,9 @@ void main()
     vec3 w = texelFetch(uPicture, max(p - ivec2(1, 0), ivec2(0)), 0).rgb;
     float gradient = length(vec2(dot(e - w, LUMA), dot(n - s, LUMA)));
     float amount = SHARPEN * (1.0 - smoothstep(0.0, EDGE, gradient));
-    outColor = vec4(c + amount * (c - 0.25 * (n + s + e + w)), 1.0);
+    vec3 low = min(c, min(min(n, s), min(e, w)));
+    vec3 high = max(c, max(max(n, s), max(e, w)));
+    outColor = vec4(clamp(c + amount * (c - 0.25 * (n + s + e + w)), low, high), 1.0);
 }
 )glsl";
 

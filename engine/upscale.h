@@ -4,10 +4,11 @@
 // filtered blit, kept as the control the other is measured against), and
 // the edge-adaptive upscale written here, in two steps. At the picture's own
 // size, each pixel is sharpened against the mean of its four neighbours, by
-// an amount that falls with the luma gradient across it: fully in gentle
-// shading and fine texture, where the stretch's blur loses most, not at all
-// on a strong edge, where it would only ring. Then the sharpened picture is
-// stretched bilinearly. The first step costs five reads per pixel of the
+// an amount that falls with the luma gradient across it (fully on gentle
+// shading and soft edges, not at all on a strong edge, where it would only
+// ring) and kept within the range of those five pixels (a lone speck, which
+// is mostly a level's aliasing, stays as it is). Then the sharpened picture
+// is stretched bilinearly. The first step costs five reads per pixel of the
 // level (a small share of the frame at a small level); the second is the
 // stretch itself. Shrinking, or a picture shown at its own size, is always
 // the plain blit.

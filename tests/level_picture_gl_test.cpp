@@ -6,11 +6,12 @@
 // size the level factor changes no bit: the frame equals the one drawn by
 // the same shaders with the factor a compile-time 1, which the compiler
 // folds away. And the upscale's first step reads the right taps: on a
-// synthetic edge image it sharpens a soft edge against the mean of each
-// pixel's four neighbours, leaves a strong edge and flat ground alone, and
-// reads a border's missing neighbours as the border itself.
+// synthetic edge image it sharpens each pixel against the mean of its four
+// neighbours within their range, by less as the edge grows strong, so a
+// soft edge steepens while flat ground, a lone speck and a strong step stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -121,48 +122,42 @@ TEST(LevelPicture, AtTheFullSizeTheFactorChangesNoBit) {
   }
 }
 
-TEST(LevelPicture, TheUpscaleSharpensASoftEdgeAgainstItsFourNeighboursAndLeavesAStrongOneAlone) {
-  constexpr int W = 16, H = 9, Edge = 8;  // columns from Edge on are the bright side
+TEST(LevelPicture, TheUpscaleSharpensSoftEdgesWithinTheirRangeAndLeavesStrongOnesAndSpecksAlone) {
+  // A synthetic picture, grey in every channel, one row repeated: flat
+  // ground, a soft edge over four columns, a lone speck, and a strong step.
+  constexpr int W = 24, H = 5;
+  const uint8_t row[W] = {60,  60,  60,  70,  100, 140, 170, 180, 180, 180, 180, 220,
+                          180, 180, 180, 180, 180, 180, 20,  20,  20,  20,  20,  20};
   constexpr float Sharpen = 0.8f, EdgeGradient = 0.7f;  // the upscale's own numbers
-  const struct {
-    float dark, bright;
-  } cases[] = {{0.4f, 0.5f}, {0.2f, 0.35f}, {0.0f, 1.0f}};
   Engine engine;
   engine.render.ScreenWidth = W;
   engine.render.ScreenHeight = H;
   engine.render.ScreenFramebuffer = CreateScreenFramebuffer(W, H);
-  for (const auto& edge : cases) {
-    SCOPED_TRACE("edge " + std::to_string(edge.dark) + " to " + std::to_string(edge.bright));
-    // The picture: dark left, bright right, grey in every channel.
-    glBindFramebuffer(GL_FRAMEBUFFER, engine.render.ScreenFramebuffer);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, Edge, H);
-    glClearColor(edge.dark, edge.dark, edge.dark, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(Edge, 0, W - Edge, H);
-    glClearColor(edge.bright, edge.bright, edge.bright, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    const std::vector<uint8_t> picture = ReadScreen(engine.render.ScreenFramebuffer, W, H);
-    const GLuint sharpened = SharpenPicture(engine);
-    ASSERT_NE(sharpened, 0u);
-    const std::vector<uint8_t> result = ReadScreen(sharpened, W, H);
-    // Both sides as stored, and the luma step across the edge that its two
-    // pixels see between their left and right neighbours.
-    const float dark = picture[0] / 255.0f, bright = picture[size_t(W - 1) * 4] / 255.0f;
-    const float t = std::min(1.0f, (bright - dark) / EdgeGradient);
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) rgba.insert(rgba.end(), {row[x], row[x], row[x], 255});
+  }
+  glBindTexture(GL_TEXTURE_2D, ScreenTexture(engine.render.ScreenFramebuffer));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const GLuint sharpened = SharpenPicture(engine);
+  ASSERT_NE(sharpened, 0u);
+  const std::vector<uint8_t> result = ReadScreen(sharpened, W, H);
+  // Each pixel against its four neighbours (the border's own value beyond
+  // the border; above and below, the same row).
+  for (int x = 0; x < W; ++x) {
+    const float c = row[x] / 255.0f;
+    const float w = row[std::max(x - 1, 0)] / 255.0f, e = row[std::min(x + 1, W - 1)] / 255.0f;
+    const float t = std::min(1.0f, std::fabs(e - w) / EdgeGradient);
     const float amount = Sharpen * (1 - t * t * (3 - 2 * t));
-    for (int x = 0; x < W; ++x) {
-      // Only the edge's two pixels have a neighbour across it: each moves
-      // away from the other side by the amount times a quarter of the step.
-      float wanted = x < Edge ? dark : bright;
-      if (x == Edge - 1) wanted = dark - amount * (bright - dark) / 4;
-      if (x == Edge) wanted = bright + amount * (bright - dark) / 4;
-      for (int y : {0, H / 2, H - 1}) {
-        const float got = result[(size_t(y) * W + x) * 4] / 255.0f;
-        EXPECT_NEAR(got, wanted, 1.0 / 255 + 1e-4) << "pixel " << x << ", " << y;
-      }
+    const float wanted = std::clamp(c + amount * (c - (2 * c + e + w) / 4), std::min({c, e, w}), std::max({c, e, w}));
+    for (int y : {0, H / 2, H - 1}) {
+      EXPECT_NEAR(result[(size_t(y) * W + x) * 4] / 255.0f, wanted, 1.0 / 255 + 1e-4) << "pixel " << x << ", " << y;
     }
   }
+  // The soft edge's shoulders moved toward its sides; the flat ground, the
+  // speck and the strong step did not move at all.
+  EXPECT_LT(result[3 * 4], row[3]);
+  EXPECT_GT(result[6 * 4], row[6]);
+  for (int x : {1, 9, 11, 17, 18, 22}) EXPECT_EQ(result[size_t(x) * 4], row[x]) << "pixel " << x;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
