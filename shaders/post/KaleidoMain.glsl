@@ -9,6 +9,22 @@
 uniform float uKaleido = 0.0;     // number of sectors; exactly 0 switches the fold off
 uniform float uJitterCells = 0.0; // amplitude of the cell jitter
 
+// The input at uv, filtered over the width of a pixel of the picture at the
+// size it is shown at: between two texel centres the blend runs over only
+// uLevelScale of the way, so that a smaller level of dynamic resolution does
+// not smear bright thin lines over its wider pixels (in linear light, which
+// the tone curve would turn brighter than the full size's). At the full size
+// it is the plain filtered read.
+vec4 LevelTexture(vec2 uv)
+{
+    if (uLevelScale == vec2(1.0)) return texture(uImages[0], uv);
+    vec2 size = vec2(textureSize(uImages[0], 0));
+    vec2 p = uv * size - 0.5;
+    vec2 cell = floor(p);
+    vec2 f = clamp((p - cell - 0.5) / uLevelScale + 0.5, 0.0, 1.0);
+    return texture(uImages[0], (cell + f + 0.5) / size);
+}
+
 void main()
 {
     vec2 uv = gl_FragCoord.xy / uResolution.xy;
@@ -23,7 +39,7 @@ void main()
         // back to the +y reference.
         uv = uv.yx * 0.5 + 0.5;
     }
-    outColor0 = texture(uImages[0], uv);
+    outColor0 = LevelTexture(uv);
 }
 
 // No tracer in this program: a body for the header's one-argument field, never reached.
