@@ -102,7 +102,7 @@ TEST(LevelPicture, AtTheFullSizeTheFactorChangesNoBit) {
   // away, and each expression is the one written before the factor was.
   ShaderCopy copy;
   for (const char* file : {"lib/CommonHeader.glsl", "post/BlurProgram.glsl", "post/DofLibrary.glsl",
-                           "post/FxaaProgram.glsl", "post/LensEffectsProgram.glsl"}) {
+                           "post/FxaaProgram.glsl"}) {
     std::string text = copy.Read(file);
     const std::string uniform = "uniform vec2 uLevelScale = vec2(1.0);";
     const size_t at = text.find(uniform);

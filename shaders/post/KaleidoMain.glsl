@@ -15,14 +15,14 @@ uniform float uJitterCells = 0.0; // amplitude of the cell jitter
 // not smear bright thin lines over its wider pixels (in linear light, which
 // the tone curve would turn brighter than the full size's). At the full size
 // it is the plain filtered read.
+// The input has the target's size.
 vec4 LevelTexture(vec2 uv)
 {
     if (uLevelScale == vec2(1.0)) return texture(uImages[0], uv);
-    vec2 size = vec2(textureSize(uImages[0], 0));
-    vec2 p = uv * size - 0.5;
+    vec2 p = uv * uResolution - 0.5;
     vec2 cell = floor(p);
-    vec2 f = clamp((p - cell - 0.5) / uLevelScale + 0.5, 0.0, 1.0);
-    return texture(uImages[0], (cell + f + 0.5) / size);
+    vec2 f = clamp((p - cell - 0.5) * (1.0 / uLevelScale) + 0.5, 0.0, 1.0);
+    return texture(uImages[0], (cell + f + 0.5) * (1.0 / uResolution));
 }
 
 void main()

@@ -9,8 +9,6 @@
 // clamped to the edge (see EdgeClampedInputs in the render graph).
 uniform vec2 uResolution;
 uniform sampler2D uImages[1];
-// The render size over the size the picture is shown at (see LevelTexture).
-uniform vec2 uLevelScale = vec2(1.0);
 
 const float VignetteRadius = 0.66;       // half-size of the untouched square, in -1..1 units
 const float VignetteScale = 2.19;        // darkening per unit of distance beyond it
@@ -37,22 +35,6 @@ vec3 Vignette(vec2 clipUv, vec3 col)
     return mix(col, VignetteColor, pow(saturate(w), VignettePow));
 }
 
-// The input at uv, filtered over the width of a pixel of the picture at the
-// size it is shown at: between two texel centres the blend runs over only
-// uLevelScale of the way, so that a smaller level of dynamic resolution does
-// not smear bright thin lines over its wider pixels (in linear light, which
-// the tone curve would turn brighter than the full size's). At the full size
-// it is the plain filtered read.
-vec4 LevelTexture(vec2 uv)
-{
-    if (uLevelScale == vec2(1.0)) return texture(uImages[0], uv);
-    vec2 size = vec2(textureSize(uImages[0], 0));
-    vec2 p = uv * size - 0.5;
-    vec2 cell = floor(p);
-    vec2 f = clamp((p - cell - 0.5) / uLevelScale + 0.5, 0.0, 1.0);
-    return texture(uImages[0], (cell + f + 0.5) / size);
-}
-
 // Spectral weight of a sample t along the fringe: red near the pixel, green in
 // the middle, blue toward the centre.
 vec3 AberrationColor(float f)
@@ -75,7 +57,7 @@ vec4 AberrationTap(vec2 uv, vec2 dir, int j, out vec3 s)
     float t = float(j) / float(ChromaticAberrationSteps);
     float d = t * uChromaticAberrationRadius * 0.125;
     s = AberrationColor(t);
-    return LevelTexture(uv - dir * d);
+    return texture(uImages[0], uv - dir * d);
 }
 
 vec3 ChromAb(vec2 uv, vec2 clipUv)
