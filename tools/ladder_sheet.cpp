@@ -25,10 +25,10 @@
 // brightness and their mean absolute difference (0-255, over pixels and
 // channels); then the picture scaled up to --size, by the bilinear stretch
 // and by the edge-adaptive upscale, against the full-size frame, as the
-// mean absolute difference. After it, what each upscale costs at --size
-// against the frame of the smallest level (the median of a few timed runs,
-// the GPU finished each time; the stretch is the same in both, so the
-// upscale's own cost is the difference). --shaders reads the shader files from a
+// mean absolute difference. After it, what the stretch and the upscale's
+// own step (its sharpening; the stretch is the same in both) cost against
+// the frame of the smallest level (the median of eleven timed runs, the GPU
+// finished each time). --shaders reads the shader files from a
 // folder (another version of them, to measure it the same way).
 #include <CLI/CLI.hpp>
 
@@ -195,11 +195,11 @@ std::vector<double> AsDoubles(const std::vector<uint8_t>& rgba) {
   return rgb;
 }
 
-// Milliseconds `work` takes with the GPU finished, the median of five runs.
+// Milliseconds `work` takes with the GPU finished, the median of eleven runs.
 template <typename Work>
 double TimedMs(Work work) {
   std::vector<double> runs;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 11; ++run) {
     glFinish();
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -207,7 +207,7 @@ double TimedMs(Work work) {
     runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(runs.begin(), runs.end());
-  return runs[2];
+  return runs[runs.size() / 2];
 }
 
 int Table(int width, int height, const std::vector<double>& beats, const std::string& shaders) {
@@ -267,11 +267,11 @@ int Table(int width, int height, const std::vector<double>& beats, const std::st
   const double beat = beats.front();
   const double frameMs = TimedMs([&] { RenderFrameAt(engine, beat); });
   const double bilinearMs = TimedMs([&] { PresentPicture(engine, shown, width, height, Upscale::Bilinear); });
-  const double edgeMs = TimedMs([&] { PresentPicture(engine, shown, width, height, Upscale::EdgeAdaptive); });
-  std::printf("\nAt beat %g, the smallest level's frame (%dx%d) takes %.1f ms; scaling it up to %dx%d takes %.2f ms "
-              "bilinear, %.2f ms edge-adaptive: %.2f ms more, %.1f %% of the frame.\n",
-              beat, engine.render.ScreenWidth, engine.render.ScreenHeight, frameMs, width, height, bilinearMs, edgeMs,
-              edgeMs - bilinearMs, 100.0 * (edgeMs - bilinearMs) / frameMs);
+  const double sharpenMs = TimedMs([&] { SharpenPicture(engine); });
+  std::printf("\nAt beat %g, the smallest level's frame (%dx%d) takes %.1f ms; the bilinear stretch to %dx%d "
+              "%.2f ms; the edge-adaptive upscale adds its sharpening, %.2f ms, %.1f %% of the frame.\n",
+              beat, engine.render.ScreenWidth, engine.render.ScreenHeight, frameMs, width, height, bilinearMs,
+              sharpenMs, 100.0 * sharpenMs / frameMs);
   return 0;
 }
 
