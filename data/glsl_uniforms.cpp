@@ -63,62 +63,87 @@ void AddUniformDeclarations(const char* text, UniformDeclarations& declared) {
 
 namespace {
 
-std::vector<std::string> Tokens(const char* text) {
-  std::vector<std::string> tokens;
+struct Token {
+  std::string text;
+  size_t at;  // its offset in the fragment
+};
+
+std::vector<Token> Tokens(const char* text) {
+  std::vector<Token> tokens;
   size_t at = 0;
-  for (std::string token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) tokens.push_back(token);
-  return tokens;
+  for (;;) {
+    const std::string token = NextToken(text, at);
+    if (token.empty()) return tokens;
+    tokens.push_back({token, at - token.size()});
+  }
 }
 
-bool IsIdentifier(const std::string& token) { return IsIdentifierStart(token[0]); }
+bool IsIdentifier(const Token& token) { return IsIdentifierStart(token.text[0]); }
 
 // Whether the "=" at `k` belongs to ==, <=, >= or != (each character is a
 // token of its own), not to an assignment.
-bool InComparison(const std::vector<std::string>& tokens, size_t k) {
-  const bool before = k > 0 && (tokens[k - 1] == "=" || tokens[k - 1] == "<" || tokens[k - 1] == ">" || tokens[k - 1] == "!");
-  return before || (k + 1 < tokens.size() && tokens[k + 1] == "=");
+bool InComparison(const std::vector<Token>& tokens, size_t k) {
+  const auto is = [&](size_t i, const char* text) { return i < tokens.size() && tokens[i].text == text; };
+  return (k > 0 && (is(k - 1, "=") || is(k - 1, "<") || is(k - 1, ">") || is(k - 1, "!"))) || is(k + 1, "=");
 }
 
-// The identifiers of the bracketed run that opens at `open`.
-void AddBracketed(const std::vector<std::string>& tokens, size_t open, std::set<std::string>& names) {
+// The identifiers from `first` up to the bracket that closes the run
+// `first` lies in, at depth `depth` inside it; with `clause`, only up to
+// the first ; at that depth (a for loop's condition).
+void AddUpToClose(const std::vector<Token>& tokens, size_t first, bool clause, std::vector<NameInCondition>& names) {
   int depth = 0;
-  for (size_t k = open; k < tokens.size(); ++k) {
-    if (tokens[k] == "(") ++depth;
-    if (tokens[k] == ")" && --depth == 0) return;
-    if (IsIdentifier(tokens[k])) names.insert(tokens[k]);
+  for (size_t k = first; k < tokens.size(); ++k) {
+    const std::string& text = tokens[k].text;
+    if (text == "(") ++depth;
+    if ((text == ")" && depth-- == 0) || (clause && text == ";" && depth == 0)) return;
+    if (IsIdentifier(tokens[k])) names.push_back({text, tokens[k].at});
   }
 }
 
 // The identifiers of the condition before the ? at `mark`: back to the
 // bracket, comma, assignment or statement that it starts after.
-void AddTernaryCondition(const std::vector<std::string>& tokens, size_t mark, std::set<std::string>& names) {
+void AddTernaryCondition(const std::vector<Token>& tokens, size_t mark, std::vector<NameInCondition>& names) {
   int depth = 0;
   for (size_t k = mark; k-- > 0;) {
-    const std::string& token = tokens[k];
-    if (token == ")" || token == "]") {
+    const std::string& text = tokens[k].text;
+    if (text == ")" || text == "]") {
       ++depth;
-    } else if (token == "(" || token == "[") {
+    } else if (text == "(" || text == "[") {
       if (depth == 0) return;
       --depth;
-    } else if (depth == 0 && (token == "," || token == ";" || token == "{" || token == "}" || token == "?" ||
-                              token == ":" || token == "return" || (token == "=" && !InComparison(tokens, k)))) {
+    } else if (depth == 0 && (text == "," || text == ";" || text == "{" || text == "}" || text == "?" ||
+                              text == ":" || text == "return" || (text == "=" && !InComparison(tokens, k)))) {
       return;
-    } else if (IsIdentifier(token)) {
-      names.insert(token);
+    } else if (IsIdentifier(tokens[k])) {
+      names.push_back({text, tokens[k].at});
     }
   }
 }
 
+// The token after the first ; at the depth of the bracket opened at `open`.
+size_t PastFirstClause(const std::vector<Token>& tokens, size_t open) {
+  int depth = 0;
+  for (size_t k = open; k < tokens.size(); ++k) {
+    if (tokens[k].text == "(") ++depth;
+    if (tokens[k].text == ")") --depth;
+    if (tokens[k].text == ";" && depth == 1) return k + 1;
+  }
+  return tokens.size();
+}
+
 }  // namespace
 
-void AddNamesInConditions(const char* text, std::set<std::string>& names) {
-  const std::vector<std::string> tokens = Tokens(text);
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const std::string& token = tokens[i];
-    const bool statement = token == "if" || token == "while" || token == "for" || token == "switch";
-    if (statement && i + 1 < tokens.size() && tokens[i + 1] == "(") AddBracketed(tokens, i + 1, names);
+std::vector<NameInCondition> NamesInConditions(const char* text) {
+  const std::vector<Token> tokens = Tokens(text);
+  std::vector<NameInCondition> names;
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const std::string& token = tokens[i].text;
+    const bool opens = tokens[i + 1].text == "(";
+    if (opens && (token == "if" || token == "while" || token == "switch")) AddUpToClose(tokens, i + 2, false, names);
+    if (opens && token == "for") AddUpToClose(tokens, PastFirstClause(tokens, i + 1), true, names);
     if (token == "?") AddTernaryCondition(tokens, i, names);
   }
+  return names;
 }
 
 UniformDeclarations DeclaredByPassList(const Production& production, int32_t passList) {

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 struct DeclaredUniform {
   std::string type;    // as written: "float", "vec3", "sampler2D", ...
@@ -18,11 +18,16 @@ using UniformDeclarations = std::map<std::string, DeclaredUniform>;
 // name winning.
 void AddUniformDeclarations(const char* text, UniformDeclarations& declared);
 
-// Every identifier that a fragment text uses in a condition: inside the
-// brackets after if, while, for (the bound included) and switch, and in the
-// condition before a ?. A uniform among them steers control flow, which the
-// compiler can fold away when the uniform is a constant instead.
-void AddNamesInConditions(const char* text, std::set<std::string>& names);
+// Every identifier that a fragment text uses in a condition, with its
+// offset in the text: inside the brackets after if, while and switch, in a
+// for loop's condition (its bound), and in the condition before a ?. A
+// uniform among them steers control flow, which the compiler can fold away
+// when the condition reads a constant instead.
+struct NameInCondition {
+  std::string name;
+  size_t at;
+};
+std::vector<NameInCondition> NamesInConditions(const char* text);
 
 struct Production;
 

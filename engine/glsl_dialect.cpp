@@ -1,5 +1,9 @@
 #include "engine/glsl_dialect.h"
 
+#include <algorithm>
+
+#include "data/glsl_uniforms.h"
+
 namespace {
 
 constexpr char EsPrologue[] =
@@ -52,57 +56,24 @@ std::string WithoutInitialiser(std::string line) {
   return line.substr(0, end) + line.substr(semicolon);
 }
 
-// The words of a declaration line "uniform <type> <name>" up to its first
-// character past the name, or false when the line is no such declaration.
-bool ReadUniformLine(const std::string& line, std::string& type, std::string& name, size_t& afterName) {
-  size_t at = line.find_first_not_of(" \t");
-  if (at == std::string::npos || line.compare(at, 8, "uniform ") != 0) return false;
-  const auto word = [&](std::string& out) {
-    at = line.find_first_not_of(" \t", at);
-    const size_t end = line.find_first_of(" \t=;[", at);
-    if (at == std::string::npos || end == std::string::npos || end == at) return false;
-    out = line.substr(at, end - at);
-    at = end;
-    return true;
-  };
-  at += 8;
-  if (!word(type) || !word(name)) return false;
-  afterName = at;
-  return true;
-}
-
 }  // namespace
 
-std::string WithUniformAsConstant(const std::string& source, const std::string& name, const std::string& value,
-                                  bool& found) {
-  found = false;
-  for (size_t start = 0; start < source.size();) {
-    const size_t newline = source.find('\n', start);
-    const size_t end = newline == std::string::npos ? source.size() : newline;
-    const std::string line = source.substr(start, end - start);
-    std::string lineType, lineName;
-    size_t afterName = 0;
-    if (ReadUniformLine(line, lineType, lineName, afterName) && lineName == name) {
-      const size_t rest = line.find_first_not_of(" \t", afterName);
-      const size_t semicolon = line.find(';', afterName);
-      // One name, ending the declaration or taking an initialiser: not an
-      // array, not a list of names (a comma outside brackets).
-      int depth = 0;
-      bool list = false;
-      for (size_t at = afterName; semicolon != std::string::npos && at < semicolon; ++at) {
-        depth += line[at] == '(' ? 1 : line[at] == ')' ? -1 : 0;
-        list = list || (line[at] == ',' && depth == 0);
-      }
-      if (rest != std::string::npos && (line[rest] == ';' || line[rest] == '=') && semicolon != std::string::npos &&
-          !list) {
-        found = true;
-        return source.substr(0, start) + "const " + lineType + " " + name + " = " + value + line.substr(semicolon) +
-               source.substr(end);
-      }
-    }
-    start = end + 1;
+std::string WithNameInConditions(const std::string& source, const std::string& name, const std::string& replacement,
+                                 int& replaced) {
+  // A ?: inside an if's brackets is found twice, and backwards.
+  std::vector<size_t> places;
+  for (const NameInCondition& use : NamesInConditions(source.c_str()))
+    if (use.name == name) places.push_back(use.at);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  std::string result;
+  size_t copied = 0;
+  for (const size_t at : places) {
+    result += source.substr(copied, at - copied) + replacement;
+    copied = at + name.size();
   }
-  return source;
+  replaced = int(places.size());
+  return result + source.substr(copied);
 }
 
 std::string WithoutInitialisers(const std::string& source) {

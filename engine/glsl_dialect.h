@@ -20,12 +20,12 @@
 
 // Every line "uniform <type> <name> = <value>;" without its initialiser.
 std::string WithoutInitialisers(const std::string& source);
-// `source` with the line that declares uniform `name` ("uniform <type>
-// <name>;" or with an initialiser, one declaration to a line as the
-// fragments write them) declaring instead a constant of that type with the
-// GLSL value `value`. `found` says whether the source had such a line.
-std::string WithUniformAsConstant(const std::string& source, const std::string& name, const std::string& value,
-                                  bool& found);
+// `source` reading `replacement` (a constant's name) in place of `name`
+// wherever a condition uses it (see NamesInConditions), and nowhere else:
+// what the condition steers folds, the arithmetic stays as written.
+// `replaced` counts the places.
+std::string WithNameInConditions(const std::string& source, const std::string& name, const std::string& replacement,
+                                 int& replaced);
 
 std::vector<std::string> ToEsFragments(const std::vector<std::string>& desktopFragments, unsigned clampedUnits = 0);
 

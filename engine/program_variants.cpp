@@ -29,6 +29,11 @@ int HeldComponents(GLenum type) {
   }
 }
 
+std::string TypeOf(const HeldUniform& held) {
+  const char* const types[] = {"float", "vec2", "vec3", "vec4"};
+  return types[held.components - 1];
+}
+
 bool SameBits(const float* a, const float* b, int components) {
   return std::memcmp(a, b, sizeof(float) * size_t(components)) == 0;
 }
@@ -50,7 +55,8 @@ ProgramFacts FactsOf(const RenderState& state, int program) {
   ForEachUniform(state.Programs[program], [&](const std::string& name, GLint location, GLenum type) {
     facts.uniforms.push_back({name, location, HeldComponents(type)});
   });
-  for (const std::string& source : state.ProgramSources[program]) AddNamesInConditions(source.c_str(), facts.steering);
+  for (const std::string& source : state.ProgramSources[program])
+    for (const NameInCondition& use : NamesInConditions(source.c_str())) facts.steering.insert(use.name);
   return facts;
 }
 
@@ -172,7 +178,6 @@ std::vector<HeldUniform> HeldBy(const RenderState& state, int32_t scene, int pro
 // than to the midpoint with its neighbour); -0.0 is the negation of 0.0,
 // which keeps its sign.
 std::string ConstantText(const HeldUniform& held) {
-  const char* const types[] = {"float", "vec2", "vec3", "vec4"};
   std::string text;
   for (int c = 0; c < held.components; ++c) {
     char number[40];
@@ -182,22 +187,31 @@ std::string ConstantText(const HeldUniform& held) {
     if (literal.find_first_of(".e") == std::string::npos) literal += ".0";
     text += (c > 0 ? ", " : "") + literal;
   }
-  return held.components == 1 ? text : std::string(types[held.components - 1]) + "(" + text + ")";
+  return held.components == 1 ? text : TypeOf(held) + "(" + text + ")";
 }
 
-// Writes each held uniform into the sources as a constant, where its
-// declaration is one the rewrite knows; false when none was.
+// The held uniforms' conditions read constants of their values, declared
+// right after the program's #version line; their other uses stay the
+// uniform's. Folding a value into arithmetic could change what the compiler
+// makes of it (Mesa lowers a mix() with a constant operand another way),
+// while a condition of one value takes the same branch at every draw. False
+// when no condition reads any of them.
 bool HoldInSources(std::vector<std::string>& sources, const std::vector<HeldUniform>& held) {
-  bool any = false;
+  std::string constants;
   for (const HeldUniform& uniform : held) {
+    const std::string constant = uniform.name + "Held";
+    int replaced = 0;
     for (std::string& source : sources) {
-      bool found = false;
-      source = WithUniformAsConstant(source, uniform.name, ConstantText(uniform), found);
-      any = any || found;
-      if (found) break;
+      int here = 0;
+      source = WithNameInConditions(source, uniform.name, constant, here);
+      replaced += here;
     }
+    if (replaced > 0) constants += "const " + TypeOf(uniform) + " " + constant + " = " + ConstantText(uniform) + ";\n";
   }
-  return any;
+  const size_t versionEnd = sources.empty() ? std::string::npos : sources[0].find('\n');
+  if (constants.empty() || versionEnd == std::string::npos) return false;
+  sources[0].insert(versionEnd + 1, constants);
+  return true;
 }
 
 std::string KeyOf(const std::vector<std::string>& sources) {

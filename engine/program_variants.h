@@ -2,10 +2,13 @@
 // draw of a program in a scene's normal frames sees with one value (a
 // constant track of the scene, or none and the value the scene begins with,
 // or a pass constant) and that the program's text uses in a condition (an
-// if, a loop's bound, a ?:) can be a constant in a variant of the program
-// drawn in that scene alone: the compiler then folds the branch or loop it
-// steers. The value is the one the draws see, bit for bit, so the variant
-// draws what the general program draws there.
+// if, a loop's bound, a ?:) can be read as a constant by those conditions in
+// a variant of the program drawn in that scene alone: the compiler then
+// folds the branch or loop it steers. The value is the one the draws see,
+// bit for bit, so every condition takes the branch it takes in the general
+// program. Only conditions read the constant: the uniform's arithmetic stays
+// as written, as a constant operand may lead the compiler to other
+// roundings (Mesa lowers mix() otherwise for one).
 //
 // Scenes that hold the same uniforms at the same values share a variant,
 // and a variant is compiled only when its text is new: variants whose text

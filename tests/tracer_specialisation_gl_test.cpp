@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int Width = 80, Height = 45;
+constexpr int Width = 160, Height = 90;
 
 // A beat in scenes of each world, World C's last scene (which holds
 // nothing of what it steers) among them.
-constexpr float Beats[] = {8.5f, 64.25f, 100.5f, 200.75f, 230.25f, 260.5f, 290.5f, 330.75f, 390.25f};
+constexpr float Beats[] = {8.5f, 48, 64.25f, 128, 144, 160, 200.75f, 230.25f, 260.5f, 290.5f, 330.75f, 390.25f};
 
 std::vector<uint8_t> Frame(Engine& engine, float beat) {
   EXPECT_TRUE(RenderFrame(engine.render, beat / BeatsPerSecond, beat, false)) << "beat " << beat;
