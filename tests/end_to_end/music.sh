@@ -87,8 +87,11 @@ peak_kb() {
 ten_kb=$(peak_kb ten.mp3)
 long_kb=$(peak_kb long.mp3)
 # A sanitizer's build keeps freed memory aside for a while, some megabytes
-# more for the longer decode; far from what decoding it whole would take.
-[ -n "$ten_kb" ] && [ -n "$long_kb" ] && [ $((long_kb - ten_kb)) -lt 131072 ] ||
+# more for the longer decode, and the programs specialised per scene compile
+# in the background as playing starts, a run ending before or after more of
+# them (up to 140 MB apart there); all far from what decoding it whole
+# would take.
+[ -n "$ten_kb" ] && [ -n "$long_kb" ] && [ $((long_kb - ten_kb)) -lt 262144 ] ||
   fail "peak memory with three hours of music: ${long_kb:-?} kB, with ten seconds: ${ten_kb:-?} kB"
 grep -qv -e '^peak' -e 'OpenGL renders on the CPU' long.mp3.err && fail "the long music: $(cat long.mp3.err)"
 
