@@ -1,13 +1,15 @@
 // The tracer's two shortcuts change no byte of a frame. The material after
 // the march: every world's frames with it and without it. The scenes'
-// program variants: frames drawn with them and with the general programs;
-// and what a scene holds constant, over small timelines: a constant track,
-// a keyed track that stays flat, one that moves, and no track, where the
-// value comes from the scene before.
+// program variants: frames drawn with them and with the general programs,
+// and after a live shader reload and a timeline replacement, which make
+// them anew; and what a scene holds constant, over small timelines: a
+// constant track, a keyed track that stays flat, one that moves, and no
+// track, where the value comes from the scene before.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/production.h"
@@ -17,7 +19,10 @@
 #include "engine/program_variants.h"
 #include "engine/scene_starts.h"
 #include "graph/pass_executor.h"
+#include "modes/shader_reload.h"
 #include "platform/headless.h"
+#include "platform/save_settle.h"
+#include "shader_copy.h"
 
 namespace {
 
@@ -96,6 +101,66 @@ TEST(SceneVariants, ScenesDrawTheSameFramesWithTheirVariantsAsWithTheGeneralProg
     EXPECT_EQ(specialised, Frame(engine, beat)) << "beat " << beat;
     state.sceneVariants = variants;
   }
+}
+
+// A live save of World B's field, then a timeline that turns its triangles
+// on in scene 14: each time the variants are made anew from the new text
+// and values, and frames are those of an engine loaded with both.
+TEST(SceneVariants, AfterAShaderReloadAndATimelineReplacementFramesAreThoseOfAFreshLoad) {
+  const Production& demo = BuiltInProduction();
+  static Engine live;
+  ASSERT_EQ(Load(live, demo, demo.timeline), "");
+
+  // Another fog colour, and other triangles.
+  ShaderCopy copy;
+  std::string field = copy.Read("scene/WorldBField.glsl");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"vec3(0.2, 0.3, 0.4)", "vec3(0.4, 0.3, 0.2)"},
+                                 {"vec3(2.0 * v, 1.0, 5.0)", "vec3(5.0, 1.0, 2.0 * v)"}}) {
+    const size_t at = field.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    field.replace(at, from.size(), to);
+  }
+  ShaderFolder folder;
+  ASSERT_EQ(OpenShaderFolder(copy.dir, demo, folder), "");
+  // The first polls find the files as loaded; a save is read once settled.
+  ReloadChangedShaders(folder, live.render, 1000);
+  ReloadChangedShaders(folder, live.render, 1000 + SaveSettleMs);
+  copy.Write("scene/WorldBField.glsl", field);
+  ReloadChangedShaders(folder, live.render, 2000);
+  ReloadResult reloaded = ReloadChangedShaders(folder, live.render, 2000 + SaveSettleMs);
+  ASSERT_GT(reloaded.replacedCount, 0);
+  KeepRebuild(reloaded);
+  WorkOutSceneStarts(live.render);
+  FinishVariants(live.render);
+
+  static Production edited = demo;
+  for (size_t i = 0; i < edited.fragmentFiles.size(); ++i)
+    if (edited.fragmentFiles[i] == "scene/WorldBField.glsl") edited.strings[i] = field;
+  RefreshViews(edited);
+  static Engine fresh;
+  ASSERT_EQ(Load(fresh, edited, edited.timeline), "");
+  for (float beat : {290.5f, 390.25f}) {
+    EXPECT_EQ(Frame(live, beat), Frame(fresh, beat)) << "beat " << beat << " after the reload";
+    EXPECT_TRUE(DrawsAVariant(live.render, beat)) << "beat " << beat;
+  }
+
+  std::vector<SceneSource> scenes = ProductionScenes();
+  for (TrackSource& track : scenes[14].tracks)
+    if (track.name == "uNeedsMoreParty") track.components = {Constant(1)};
+  std::string error;
+  static const PackedTimeline packed = PackTimeline(scenes, demo, error);
+  ASSERT_EQ(error, "");
+  static const Timeline party = ViewOf(packed, edited.stringPointers.data());
+  live.render.timeline = &party;
+  WorkOutSceneStarts(live.render);
+  FinishVariants(live.render);
+  static Engine freshParty;
+  ASSERT_EQ(Load(freshParty, edited, party), "");
+  for (float beat : {290.5f, 316.25f}) {
+    EXPECT_EQ(Frame(live, beat), Frame(freshParty, beat)) << "beat " << beat << " after the replacement";
+    EXPECT_TRUE(DrawsAVariant(live.render, beat)) << "beat " << beat;
+  }
+  EXPECT_NE(Frame(live, 290.5f), Frame(fresh, 290.5f)) << "the triangles show in scene 14";
 }
 
 // World B's G-buffer steers its triangles by uNeedsMoreParty. Each scene is

@@ -18,9 +18,19 @@
 //       clamped to the edge), then where the frame of one scene of each
 //       world goes, pass by pass (GPU time), with what a pass of its taps
 //       would cost at those floors
+//   beatmarch_bench tracer --size 1280x720 --runs 3
+//       the tracer study, world by world over the middle beat of each of
+//       its scenes: field evaluations per pixel (a copy of each G-buffer
+//       program that counts them: the march's, its longest in each group
+//       of 8 pixels, 4 x 2, which a software rasterizer runs together, the
+//       shading's, the rays that miss and those the budget ends), then the
+//       G-buffer pass's GPU time with the material at every step, with the
+//       material after the march, and as the demo draws it (each world's
+//       own form and the scenes' variants), median of the runs taken in turn
 //
 // Wall-clock figures include the driver's first-use work; GPU figures come
-// from the same timer queries as --profile.
+// from the same timer queries as --profile. The timed frames draw with the
+// scenes' variants: loading's background compiles are waited for first.
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
@@ -39,7 +49,9 @@
 #include "engine/loading.h"
 #include "engine/loading_screen.h"
 #include "engine/program_assembly.h"
+#include "engine/program_variants.h"
 #include "graph/pass_executor.h"
+#include "graph/pass_plan.h"
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
 #include "modes/option_values.h"
@@ -142,6 +154,10 @@ int Startup(int width, int height) {
   glFinish();
   std::printf("| first frame, beat 0 | %.1f |\n", MsSince(start));
   std::printf("| **time to the first frame** | **%.1f** |\n", MsSince(processStart));
+  // The scenes' variants compile in the background from the end of loading.
+  FinishVariants(engine.render);
+  std::printf("| %d scene variants compiled, in the background (since the process began) | %.1f |\n",
+              int(engine.render.variants.size()), MsSince(processStart));
   std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
   return 0;
 }
@@ -152,6 +168,7 @@ int Frames(int width, int height, int runs) {
     std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
     return 1;
   }
+  FinishVariants(engine.render);
   glFinish();
 
   static PassProfiler profiler;
@@ -284,6 +301,7 @@ int PassStudy(int width, int height, int runs) {
     std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
     return 1;
   }
+  FinishVariants(engine.render);
   static PassProfiler profiler;
   const Timeline& timeline = ProductionTimeline;
   InitProfiler(profiler, timeline.sceneCount);
@@ -314,6 +332,291 @@ int PassStudy(int width, int height, int runs) {
   return 0;
 }
 
+// ---- The tracer study ----
+
+// A world's G-buffer pass: the list it is drawn in, the pass and its entry.
+struct WorldTracer {
+  std::string world;
+  int32_t list;
+  int pass;
+  int32_t entry;
+  std::vector<int> scenes;
+};
+
+std::vector<WorldTracer> WorldTracers(const Production& production, const Timeline& timeline) {
+  std::vector<WorldTracer> worlds;
+  for (const ProductionList& list : production.lists) {
+    const ReflectionChain chain = FindReflectionChain(production, list.start);
+    if (chain.gbuffer < 0) continue;
+    WorldTracer world{list.name, list.start, PassOfEntry(production, chain.gbuffer), chain.gbuffer, {}};
+    for (int scene = 0; scene < timeline.sceneCount; ++scene)
+      if (timeline.scenePassLists[scene] == list.start) world.scenes.push_back(scene);
+    if (!world.scenes.empty()) worlds.push_back(world);
+  }
+  return worlds;
+}
+
+// Around the world's field (named fField, two arguments, the world contract)
+// a counter of its evaluations: the world's own text defines it under
+// another name, and the field the tracer calls counts, then asks it.
+const char CountBeforeWorld[] = "#define fField fFieldOfTheWorld\nfloat fFieldOfTheWorld(vec3 p);\n";
+const char CountAfterWorld[] = R"(
+#undef fField
+int gFieldEvaluations = 0;
+float fField(vec3 p, out vec4 m)
+{
+    ++gFieldEvaluations;
+    return fFieldOfTheWorld(p, m);
+}
+float fFieldOfTheWorld(vec3 p) { return fField(p); }
+)";
+// In place of the G-buffer's main: the camera ray traced once to count the
+// march, then traced and shaded as the G-buffer does. Per pixel: the
+// march's evaluations, the shading's, 1 for a miss, 1 where the budget
+// ended the march.
+const char CountingMain[] = R"(
+layout(location = 1) out vec4 outColor1;
+layout(location = 2) out vec4 outColor2;
+void main()
+{
+    Ray ray = ScreenRay();
+    Hit hit = Trace(ray, 0.0, FAR, STEPS);
+    int march = gFieldEvaluations;
+    TraceAndShade(ray, 0.0);
+    int shading = gFieldEvaluations - 2 * march;
+    bool missed = hit.totalDistance == FAR && hit.point == vec3(0.0);
+#ifdef MATERIAL_AFTER_MARCH
+    int steps = missed ? march : march - 1;
+#else
+    int steps = march;
+#endif
+    outColor0 = vec4(float(march), float(shading), missed ? 1.0 : 0.0, steps >= STEPS ? 1.0 : 0.0);
+    outColor1 = vec4(0.0);
+    outColor2 = vec4(0.0);
+}
+)";
+
+int32_t AddFragment(Production& production, const char* text) {
+  production.strings.push_back(text);
+  production.fragmentFiles.push_back("bench/counting.glsl");
+  RefreshViews(production);
+  return int32_t(production.strings.size() - 1);
+}
+
+// The demo with each world's G-buffer program counting, its fragments
+// [..., world, tracer, main] become [..., before, world, after, tracer,
+// counting main].
+Production CountingProduction(const Production& counted) {
+  Production production = counted;
+  const int32_t before = AddFragment(production, CountBeforeWorld);
+  const int32_t after = AddFragment(production, CountAfterWorld);
+  const int32_t main = AddFragment(production, CountingMain);
+  for (const WorldTracer& world : WorldTracers(production, production.timeline)) {
+    std::vector<int32_t>& fragments = production.programs[size_t(production.passes[size_t(world.pass)].program)].fragments;
+    if (fragments.size() < 3) continue;
+    fragments.back() = main;
+    fragments.insert(fragments.end() - 2, after);
+    fragments.insert(fragments.end() - 4, before);
+  }
+  return production;
+}
+
+// The demo with every world's configuration asking for the material after
+// the march, or none of them.
+Production WithMarchForm(bool after) {
+  Production production = BuiltInProduction();
+  const std::string line = "#define MATERIAL_AFTER_MARCH\n";
+  for (size_t i = 0; i < production.strings.size(); ++i) {
+    const std::string& file = production.fragmentFiles[i];
+    if (file.size() < 11 || file.compare(file.size() - 11, 11, "Config.glsl") != 0) continue;
+    std::string& text = production.strings[i];
+    if (const size_t at = text.find(line); at != std::string::npos) text.erase(at, line.size());
+    if (after) text += line;
+  }
+  RefreshViews(production);
+  return production;
+}
+
+// Frames that stop after the G-buffer pass: the passes drawn before it,
+// and the one.
+struct StopAfter {
+  int passes = 0;
+  int drawn = 0;
+};
+bool StopAfterPasses(void* data) {
+  StopAfter& stop = *static_cast<StopAfter*>(data);
+  return ++stop.drawn >= stop.passes;
+}
+
+int PassesDrawnUpTo(const RenderState& state, const WorldTracer& world) {
+  const Production& production = *state.production;
+  const ListEntries entries = EntriesOf(production, world.list);
+  int drawn = 0;
+  for (int32_t e = entries.first; e <= world.entry; ++e) {
+    if (!state.plan[e].leftOut &&
+        DrawsPassEveryFrame(production, PassOfEntry(production, e), state.ScreenWidth, state.ScreenHeight))
+      ++drawn;
+  }
+  return drawn;
+}
+
+// The frame at `scene`'s middle beat up to the world's G-buffer pass.
+void DrawUpToTheTracer(Engine& engine, const WorldTracer& world, int scene) {
+  RenderState& state = engine.render;
+  StopAfter stop{PassesDrawnUpTo(state, world), 0};
+  state.afterPass = StopAfterPasses;
+  state.afterPassData = &stop;
+  const float beat = MiddleBeat(*state.timeline, scene);
+  RenderFrame(state, beat / state.production->beatsPerSecond, beat, false);
+  state.afterPass = nullptr;
+  state.afterPassData = nullptr;
+}
+
+struct Evaluations {
+  double march = 0, shading = 0, group = 0, misses = 0, capped = 0;
+};
+
+// The counts the counting G-buffer wrote at `scene`'s middle beat.
+Evaluations CountEvaluations(Engine& engine, const WorldTracer& world, int scene) {
+  DrawUpToTheTracer(engine, world, scene);
+  const RenderState& state = engine.render;
+  const int target = state.production->passes[size_t(world.pass)].target;
+  const TargetExtent size = TargetSize(*state.production, target, state.ScreenWidth, state.ScreenHeight);
+  std::vector<float> counts(size_t(size.width) * size_t(size.height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, state.Framebuffers[target]);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_FLOAT, counts.data());
+  const auto at = [&](int x, int y) { return &counts[(size_t(y) * size_t(size.width) + size_t(x)) * 4]; };
+  Evaluations sum;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      sum.march += at(x, y)[0];
+      sum.shading += at(x, y)[1];
+      sum.misses += at(x, y)[2];
+      sum.capped += at(x, y)[3];
+    }
+  }
+  const double pixels = double(size.width) * size.height;
+  // Groups of 4 x 2 pixels each march as long as their longest.
+  double groups = 0, groupSum = 0;
+  for (int y = 0; y < size.height; y += 2) {
+    for (int x = 0; x < size.width; x += 4) {
+      float most = 0;
+      for (int dy = 0; dy < 2 && y + dy < size.height; ++dy)
+        for (int dx = 0; dx < 4 && x + dx < size.width; ++dx) most = std::max(most, at(x + dx, y + dy)[0]);
+      groupSum += most;
+      groups += 1;
+    }
+  }
+  return {sum.march / pixels, sum.shading / pixels, groupSum / groups, sum.misses / pixels, sum.capped / pixels};
+}
+
+// The counts over the middle beats of the world's scenes.
+Evaluations MeanEvaluations(Engine& engine, const WorldTracer& world) {
+  Evaluations mean;
+  const double n = double(world.scenes.size());
+  for (int scene : world.scenes) {
+    const Evaluations counted = CountEvaluations(engine, world, scene);
+    mean.march += counted.march / n;
+    mean.shading += counted.shading / n;
+    mean.group += counted.group / n;
+    mean.misses += counted.misses / n;
+    mean.capped += counted.capped / n;
+  }
+  return mean;
+}
+
+// The G-buffer pass's GPU time in one frame at `scene`'s middle beat.
+double TracerMs(Engine& engine, PassProfiler& profiler, const WorldTracer& world, int scene) {
+  engine.render.profiler = &profiler;
+  DrawUpToTheTracer(engine, world, scene);
+  engine.render.profiler = nullptr;
+  FinishProfile(profiler);
+  return profiler.lastPassMs[world.pass];
+}
+
+int TracerStudy(int width, int height, int runs) {
+  static const Production everyStep = WithMarchForm(false), afterMarch = WithMarchForm(true);
+  // The evaluations of the first form and of the demo's.
+  static const Production counting[] = {CountingProduction(everyStep), CountingProduction(BuiltInProduction())};
+  struct Form {
+    const char* what;
+    const Production* production;
+    bool variants;
+  };
+  const Form forms[] = {
+      {"material at every step", &everyStep, false},
+      {"material after the march", &afterMarch, false},
+      {"as drawn (each world's form, the scenes' variants)", &BuiltInProduction(), true},
+  };
+  constexpr int FormCount = int(std::size(forms));
+  static Engine engines[FormCount + 2];
+  static PassProfiler profilers[FormCount];
+  for (int e = 0; e < FormCount + 2; ++e) {
+    Engine& engine = engines[e];
+    const Production& production = e < FormCount ? *forms[e].production : counting[e - FormCount];
+    engine.render.production = &production;
+    engine.render.timeline = &production.timeline;
+    if (const std::string problem = LoadOffScreen(engine, width, height); !problem.empty()) {
+      std::fprintf(stderr, "beatmarch_bench: %s\n", problem.c_str());
+      return 1;
+    }
+    FinishVariants(engine.render);
+    if (e >= FormCount || !forms[e].variants) engine.render.sceneVariants.assign(engine.render.sceneVariants.size(), -1);
+    if (e < FormCount) InitProfiler(profilers[e], production.timeline.sceneCount);
+  }
+  const std::vector<WorldTracer> worlds = WorldTracers(BuiltInProduction(), BuiltInProduction().timeline);
+
+  std::printf("### Field evaluations per pixel at %dx%d\n\n", width, height);
+  std::printf("The middle beat of each scene, the world's scenes averaged. A group of 8 pixels (4 x 2) marches\n"
+              "as long as its longest ray: what the software rasterizer pays.\n\n");
+  std::printf("| world | form | march | march, per 8-pixel group | shading | per pixel | rays that miss | rays at the budget |\n");
+  std::printf("|:---:|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const WorldTracer& world : worlds) {
+    for (int c = 0; c < 2; ++c) {
+      const Evaluations mean = MeanEvaluations(engines[FormCount + c], world);
+      std::printf("| %s | %s | %.1f | %.1f | %.1f | %.1f | %.0f %% | %.2f %% |\n", world.world.c_str(),
+                  forms[c == 0 ? 0 : 2].what, mean.march, mean.group, mean.shading, mean.march + mean.shading,
+                  100 * mean.misses, 100 * mean.capped);
+      std::fflush(stdout);
+    }
+  }
+
+  // A frame of each form and scene first (the driver's first use), then the
+  // runs, the forms taken in turn at every beat.
+  std::vector<std::vector<std::vector<double>>> ms(FormCount);
+  for (int f = 0; f < FormCount; ++f) {
+    ms[size_t(f)].resize(size_t(BuiltInProduction().timeline.sceneCount));
+    for (const WorldTracer& world : worlds)
+      for (int scene : world.scenes) DrawUpToTheTracer(engines[f], world, scene);
+  }
+  for (int run = 0; run < runs; ++run) {
+    for (const WorldTracer& world : worlds) {
+      for (int scene : world.scenes) {
+        for (int f = 0; f < FormCount; ++f)
+          ms[size_t(f)][size_t(scene)].push_back(TracerMs(engines[f], profilers[f], world, scene));
+      }
+    }
+  }
+  std::printf("\n### The G-buffer pass at %dx%d\n\n", width, height);
+  std::printf("GPU ms summed over the world's scenes, each the median of %d runs; the ratio to the first column.\n\n",
+              runs);
+  std::printf("| world |");
+  for (const Form& form : forms) std::printf(" %s |", form.what);
+  std::printf("\n|:---:|");
+  for (int f = 0; f < FormCount; ++f) std::printf("---:|");
+  std::printf("\n");
+  for (const WorldTracer& world : worlds) {
+    double sums[FormCount] = {};
+    for (int f = 0; f < FormCount; ++f)
+      for (int scene : world.scenes) sums[f] += Median(ms[size_t(f)][size_t(scene)]);
+    std::printf("| %s |", world.world.c_str());
+    for (int f = 0; f < FormCount; ++f) std::printf(" %.1f (%.3f) |", sums[f], sums[f] / sums[0]);
+    std::printf("\n");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,8 +626,9 @@ int main(int argc, char** argv) {
   auto* startup = app.add_subcommand("startup", "each compile, the render targets, the precalc generators, the first frame");
   auto* frames = app.add_subcommand("frames", "one beat of every scene, median of --runs frames");
   auto* passes = app.add_subcommand("passes", "the timing study: full-screen pass floors, each world's passes");
-  for (auto* command : {startup, frames, passes}) command->add_option("--size", size, "screen size WxH");
-  for (auto* command : {frames, passes})
+  auto* tracer = app.add_subcommand("tracer", "the tracer study: field evaluations per pixel, the G-buffer's forms");
+  for (auto* command : {startup, frames, passes, tracer}) command->add_option("--size", size, "screen size WxH");
+  for (auto* command : {frames, passes, tracer})
     command->add_option("--runs", runs, "measured frames per scene (after one warm-up)")->check(CLI::Range(1, 100));
   app.require_subcommand(1);
   CLI11_PARSE(app, argc, argv);
@@ -344,5 +648,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (passes->parsed()) return PassStudy(width, height, runs);
+  if (tracer->parsed()) return TracerStudy(width, height, runs);
   return startup->parsed() ? Startup(width, height) : Frames(width, height, runs);
 }
