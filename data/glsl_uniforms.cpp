@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "data/production.h"
@@ -13,7 +14,7 @@ bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || (c >= '0' && c <=
 
 // The token of GLSL `text` at `at` (a word, or one other character), past
 // white space and comments; empty at the end.
-std::string NextToken(const char* text, size_t& at) {
+std::string_view NextToken(const char* text, size_t& at) {
   for (;;) {
     while (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r') ++at;
     if (text[at] == '/' && text[at + 1] == '/') {
@@ -32,7 +33,7 @@ std::string NextToken(const char* text, size_t& at) {
   } else {
     ++at;
   }
-  return std::string(text + start, at - start);
+  return std::string_view(text + start, at - start);
 }
 
 // How many floats a track sends to a uniform of this GLSL type: 1 to 4, or
@@ -49,11 +50,11 @@ int ComponentsOfType(const std::string& type) {
 
 void AddUniformDeclarations(const char* text, UniformDeclarations& declared) {
   size_t at = 0;
-  for (std::string token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) {
+  for (std::string_view token = NextToken(text, at); !token.empty(); token = NextToken(text, at)) {
     if (token != "uniform") continue;
-    const std::string type = NextToken(text, at);
-    const std::string name = NextToken(text, at);
-    const std::string after = NextToken(text, at);
+    const std::string type(NextToken(text, at));
+    const std::string name(NextToken(text, at));
+    const std::string_view after = NextToken(text, at);
     if (type.empty() || !IsIdentifierStart(type[0]) || name.empty() || !IsIdentifierStart(name[0])) continue;
     if (after == ";" || after == "=" || after == "[" || after == ",") {
       declared.emplace(name, DeclaredUniform{type, ComponentsOfType(type)});
@@ -64,15 +65,15 @@ void AddUniformDeclarations(const char* text, UniformDeclarations& declared) {
 namespace {
 
 struct Token {
-  std::string text;
-  size_t at;  // its offset in the fragment
+  std::string_view text;  // into the fragment
+  size_t at;              // its offset there
 };
 
 std::vector<Token> Tokens(const char* text) {
   std::vector<Token> tokens;
   size_t at = 0;
   for (;;) {
-    const std::string token = NextToken(text, at);
+    const std::string_view token = NextToken(text, at);
     if (token.empty()) return tokens;
     tokens.push_back({token, at - token.size()});
   }
@@ -93,10 +94,10 @@ bool InComparison(const std::vector<Token>& tokens, size_t k) {
 void AddUpToClose(const std::vector<Token>& tokens, size_t first, bool clause, std::vector<NameInCondition>& names) {
   int depth = 0;
   for (size_t k = first; k < tokens.size(); ++k) {
-    const std::string& text = tokens[k].text;
+    const std::string_view text = tokens[k].text;
     if (text == "(") ++depth;
     if ((text == ")" && depth-- == 0) || (clause && text == ";" && depth == 0)) return;
-    if (IsIdentifier(tokens[k])) names.push_back({text, tokens[k].at});
+    if (IsIdentifier(tokens[k])) names.push_back({std::string(text), tokens[k].at});
   }
 }
 
@@ -105,7 +106,7 @@ void AddUpToClose(const std::vector<Token>& tokens, size_t first, bool clause, s
 void AddTernaryCondition(const std::vector<Token>& tokens, size_t mark, std::vector<NameInCondition>& names) {
   int depth = 0;
   for (size_t k = mark; k-- > 0;) {
-    const std::string& text = tokens[k].text;
+    const std::string_view text = tokens[k].text;
     if (text == ")" || text == "]") {
       ++depth;
     } else if (text == "(" || text == "[") {
@@ -115,7 +116,7 @@ void AddTernaryCondition(const std::vector<Token>& tokens, size_t mark, std::vec
                               text == ":" || text == "return" || (text == "=" && !InComparison(tokens, k)))) {
       return;
     } else if (IsIdentifier(tokens[k])) {
-      names.push_back({text, tokens[k].at});
+      names.push_back({std::string(text), tokens[k].at});
     }
   }
 }
@@ -137,7 +138,7 @@ std::vector<NameInCondition> NamesInConditions(const char* text) {
   const std::vector<Token> tokens = Tokens(text);
   std::vector<NameInCondition> names;
   for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-    const std::string& token = tokens[i].text;
+    const std::string_view token = tokens[i].text;
     const bool opens = tokens[i + 1].text == "(";
     if (opens && (token == "if" || token == "while" || token == "switch")) AddUpToClose(tokens, i + 2, false, names);
     if (opens && token == "for") AddUpToClose(tokens, PastFirstClause(tokens, i + 1), true, names);

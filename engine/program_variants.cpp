@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 #include <utility>
@@ -276,12 +277,19 @@ void MakeSceneVariants(RenderState& state) {
   for (int k = 0; k < programs && scenes > 0; ++k) {
     if (state.ProgramSources[k].empty() || !Linked(state.Programs[k])) continue;
     const ProgramFacts facts = FactsOf(state, k);
+    // Scenes that hold the same values share a variant, rewritten once.
+    std::map<std::string, int32_t> byValues;
     for (int32_t m = 0; m < scenes; ++m) {
       const std::vector<HeldUniform> held = HeldBy(state, m, k, facts);
       if (held.empty()) continue;
-      std::vector<std::string> sources = state.ProgramSources[k];
-      if (!HoldInSources(sources, held)) continue;
-      state.sceneVariants[size_t(m) * size_t(programs) + size_t(k)] = VariantFor(state, earlier, k, sources);
+      std::string values;
+      for (const HeldUniform& uniform : held) values += uniform.name + "=" + ConstantText(uniform) + ";";
+      auto known = byValues.find(values);
+      if (known == byValues.end()) {
+        std::vector<std::string> sources = state.ProgramSources[k];
+        known = byValues.emplace(values, HoldInSources(sources, held) ? VariantFor(state, earlier, k, sources) : -1).first;
+      }
+      state.sceneVariants[size_t(m) * size_t(programs) + size_t(k)] = known->second;
     }
   }
   for (const ProgramVariant& unused : earlier) glDeleteProgram(unused.handle);
