@@ -13,8 +13,9 @@
 #include "data/glsl_uniforms.h"
 #include "data/production.h"
 #include "engine/glsl_dialect.h"
-#include "engine/program_assembly.h"
+#include "graph/pass_executor.h"
 #include "graph/render_state.h"
+#include "graph/render_targets.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ int32_t VariantFor(RenderState& state, std::vector<ProgramVariant>& earlier, int
   } else {
     variant.program = program;
     variant.key = key;
-    variant.handle = StartRecipeSources(*state.production, program, sources);
+    variant.texts = ForThisDriver(sources, NonRepeatingInputUnits(*state.production, program));
   }
   const GLuint general = state.Programs[program];
   if (variant.general != general) {
@@ -295,7 +296,8 @@ void MakeSceneVariants(RenderState& state) {
   for (const ProgramVariant& unused : earlier) glDeleteProgram(unused.handle);
 }
 
-void FinishVariants(const RenderState& state) {
+void FinishVariants(RenderState& state) {
+  for (ProgramVariant& variant : state.variants) StartVariant(variant);
   for (const ProgramVariant& variant : state.variants) {
     while (variant.status == VariantStatus::Compiling && !ProgramCompleted(variant.handle))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

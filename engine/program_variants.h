@@ -12,9 +12,12 @@
 //
 // Scenes that hold the same uniforms at the same values share a variant,
 // and a variant is compiled only when its text is new: variants whose text
-// is the same as before keep their compiled program. They compile in the
-// background; a scene draws with the general program until its variant is
-// ready (graph/pass_executor.h), and where nothing is held constant, always.
+// is the same as before keep their compiled program. A variant's compile
+// starts after the first normal frame of a scene that draws with it and
+// runs in the background where the driver can, so that loading and a
+// single frame pay nothing for it; a scene draws with the general program
+// until its variant is ready (graph/pass_executor.h), and where nothing is
+// held constant, always.
 //
 // What it does not do: hold the uniforms the executor sends every pass
 // (the resolution, the time, the camera), samplers, or a pass's bound of an
@@ -47,7 +50,7 @@ std::vector<HeldUniform> HeldUniforms(const RenderState& state, int32_t scene, i
 // deleting the others. Needs the scene starts worked out.
 void MakeSceneVariants(RenderState& state);
 
-// Waits until every variant has compiled, so that the next frame of each
-// scene draws with its variant: for tools and tests that time or compare
-// frames drawn with them.
-void FinishVariants(const RenderState& state);
+// Starts every variant's compile and waits until all have ended, so that
+// the next frame of each scene draws with its variant: for tools and tests
+// that time or compare frames drawn with them.
+void FinishVariants(RenderState& state);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "graph/pass_profiler.h"
 #include "graph/render_targets.h"
@@ -92,15 +94,23 @@ void TakeCompiledVariant(ProgramVariant& variant, GLuint general) {
   }
 }
 
-// Takes up the variants of `scene` whose compiles have ended, once before its
-// frame: a frame draws with one program for each of them throughout.
-void TakeSceneVariants(RenderState& state, int32_t scene) {
+// Calls visit(variant, program) for each variant of `scene`.
+template <typename Visit>
+void ForEachSceneVariant(RenderState& state, int32_t scene, Visit visit) {
   const int programs = ProgramCountOf(*state.production);
   const size_t first = size_t(scene) * size_t(programs);
   for (int k = 0; k < programs && first + size_t(k) < state.sceneVariants.size(); ++k) {
     const int32_t index = state.sceneVariants[first + size_t(k)];
-    if (index >= 0) TakeCompiledVariant(state.variants[size_t(index)], state.Programs[k]);
+    if (index >= 0) visit(state.variants[size_t(index)], k);
   }
+}
+
+// Takes up the variants of `scene` whose compiles have ended, once before its
+// frame: a frame draws with one program for each of them throughout.
+void TakeSceneVariants(RenderState& state, int32_t scene) {
+  ForEachSceneVariant(state, scene, [&](ProgramVariant& variant, int program) {
+    TakeCompiledVariant(variant, state.Programs[program]);
+  });
 }
 
 // What a pass draws `program` with: in a normal frame, the scene's variant
@@ -366,10 +376,22 @@ bool RunFrame(RenderState& state, float seconds, float beats, FrameMode mode) {
     }
   }
   if (profiler) EndProfiledFrame(*profiler);
+  // Drawn: what the scene's variants compile from now does not hold it up.
+  if (mode == FrameMode::Normal) {
+    ForEachSceneVariant(state, at.scene, [](ProgramVariant& variant, int) { StartVariant(variant); });
+  }
   return true;
 }
 
 }  // namespace
+
+void StartVariant(ProgramVariant& variant) {
+  if (variant.status != VariantStatus::Waiting) return;
+  std::vector<const char*> texts;
+  for (const std::string& text : variant.texts) texts.push_back(text.c_str());
+  variant.handle = StartFragmentProgram(int(texts.size()), texts.data());
+  variant.status = VariantStatus::Compiling;
+}
 
 LevelScale LevelScaleOf(const RenderState& state) {
   // A side divided by itself is exactly 1.

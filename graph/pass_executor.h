@@ -18,7 +18,8 @@
 // render_state.h) once the driver has linked that, and sends the values
 // the scene inherits to the variant's locations of the same uniforms; the
 // frame takes up the variants whose compile has ended before its first
-// pass, and draws with the same program throughout.
+// pass, and draws with the same program throughout. After the frame, the
+// compiles of the scene's variants that wait start (StartVariant).
 //
 // The precalc frame (seconds and beats 0) draws every off-screen pass of the
 // list, the render-once ones included, and skips the screen pass; normal
@@ -41,6 +42,7 @@
 
 #include "platform/gl.h"
 
+struct ProgramVariant;
 struct RenderState;
 struct Production;
 
@@ -54,6 +56,10 @@ LevelScale LevelScaleOf(const RenderState& state);
 // False, with nothing drawn, once the beat lies past the last scene. A frame
 // that the afterPass hook abandoned still returns true.
 bool RenderFrame(RenderState& state, float seconds, float beats, bool precalc);
+
+// Starts compiling a variant that waits, in the background where the
+// driver can.
+void StartVariant(ProgramVariant& variant);
 
 // The program that a normal frame of `scene` draws `program`'s passes with:
 // the scene's variant of it once that is ready (see ProgramVariant in

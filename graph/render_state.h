@@ -56,17 +56,19 @@ struct SceneInheritance {
   int32_t carriedCount = 0;  // of carried, from firstCarried
 };
 
-// A program compiled again with uniforms that some scenes hold constant
-// written in as constants (engine/program_variants.h), so that the compiler
-// folds what they steer. A normal frame of such a scene draws with it in
-// place of Programs[program] once the driver has linked it; until then, and
-// in every other frame, with the general program.
-enum class VariantStatus { Compiling, Ready, Failed };
+// A program compiled again with the conditions that read uniforms some
+// scenes hold constant reading the constants (engine/program_variants.h), so
+// that the compiler folds what they steer. Its compile starts after the
+// first normal frame of a scene that draws with it; a normal frame of such
+// a scene draws with it in place of Programs[program] once the driver has
+// linked it, and until then, as every other frame, with the general program.
+enum class VariantStatus { Waiting, Compiling, Ready, Failed };
 struct ProgramVariant {
   int32_t program = -1;  // the general program's index
-  GLuint handle = 0;
-  VariantStatus status = VariantStatus::Compiling;
-  std::string key;  // the texts it was compiled from, joined: the same key, the same program
+  GLuint handle = 0;     // 0 while waiting
+  VariantStatus status = VariantStatus::Waiting;
+  std::string key;  // the texts it is compiled from, joined: the same key, the same program
+  std::vector<std::string> texts;  // those texts as this build's driver takes them
   GLuint general = 0;  // the general program whose uniforms `uniformNames` lists
   // The general program's uniforms, by location, for the carried values
   // (which name the general program's locations) to find the variant's

@@ -154,9 +154,10 @@ int Startup(int width, int height) {
   glFinish();
   std::printf("| first frame, beat 0 | %.1f |\n", MsSince(start));
   std::printf("| **time to the first frame** | **%.1f** |\n", MsSince(processStart));
-  // The scenes' variants compile in the background from the end of loading.
+  // The scenes' variants compile in the background after a scene's first
+  // frame; here all of them, at once.
   FinishVariants(engine.render);
-  std::printf("| %d scene variants compiled, in the background (since the process began) | %.1f |\n",
+  std::printf("| then all %d scene variants compiled (since the process began) | %.1f |\n",
               int(engine.render.variants.size()), MsSince(processStart));
   std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
   return 0;
