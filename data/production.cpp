@@ -245,3 +245,20 @@ std::string MusicPath(const Production& production) {
   if (production.music.empty() || production.folder.empty()) return production.music;
   return production.folder + "/" + production.music;
 }
+
+Production WithMaterialAfterMarch(Production production, bool after) {
+  const std::string line = "#define MATERIAL_AFTER_MARCH\n";
+  const std::string configSuffix = "Config.glsl";
+  for (size_t i = 0; i < production.strings.size(); ++i) {
+    const std::string& file = production.fragmentFiles[i];
+    if (file.size() < configSuffix.size() ||
+        file.compare(file.size() - configSuffix.size(), configSuffix.size(), configSuffix) != 0) {
+      continue;
+    }
+    std::string& text = production.strings[i];
+    if (const size_t at = text.find(line); at != std::string::npos) text.erase(at, line.size());
+    if (after) text += line;
+  }
+  RefreshViews(production);
+  return production;
+}

@@ -148,6 +148,11 @@ const Production& BuiltInGraph();
 // packed timeline changed, or the production was copied or moved.
 void RefreshViews(Production& production);
 
+// `production` with every world's configuration (a fragment file named
+// *Config.glsl) asking for the material once after the march, or none of
+// them: the tracer's two forms side by side, for its study and its tests.
+Production WithMaterialAfterMarch(Production production, bool after);
+
 int TargetCountOf(const Production& production);
 int TextureCountOf(const Production& production);
 int PassCountOf(const Production& production);

@@ -521,10 +521,7 @@ void CurvesTab(CurveEditor& editor, TimelineEdit& edit, int32_t scene, double sc
       const double value = values[t][c];
       const bool keyed = source.tracks[size_t(t)].components[size_t(c)].keys.size() > 1;
       ImGui::Text(std::fabs(value) < 10000 ? "%c %.3f" : "%c %.3g", ComponentNames[c], value);
-      if (!keyed) {
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX());
-        ImGui::TextDisabled("  constant");
-      }
+      if (!keyed) ImGui::TextDisabled("  constant");
       ImGui::SameLine(valueWidth + ImGui::GetStyle().ItemSpacing.x);
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() - (keyed ? 0 : ImGui::GetTextLineHeightWithSpacing()));
       CurvePlot(editor, edit, KeyRef{scene, t, c, 0}, localBeat, grid, plotHeight, frame);

@@ -428,19 +428,13 @@ void EditKeys(Studio& studio) {
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || !io.KeyCtrl) return;
   const bool redo = OverlayKeyPressed(Key::Y) || (io.KeyShift && OverlayKeyPressed(Key::Z));
-  if (redo) {
-    if (Redo(studio.edit)) {
-      studio.handOver = true;
-      Tell(studio, "redone", Tone::Plain);
-    }
-  } else if (OverlayKeyPressed(Key::Z)) {
-    if (Undo(studio.edit)) {
-      studio.handOver = true;
-      Tell(studio, "undone", Tone::Plain);
-    }
+  const bool stepped = redo ? Redo(studio.edit) : OverlayKeyPressed(Key::Z) && Undo(studio.edit);
+  if (stepped) {
+    studio.handOver = true;
+    Tell(studio, redo ? "redone" : "undone", Tone::Plain);
+    KeepValidSelection(studio.editor, studio.edit);
   }
   if (OverlayKeyPressed(Key::S)) Save(studio);
-  KeepValidSelection(studio.editor, studio.edit);
 }
 
 // ---- Passes ----

@@ -301,26 +301,27 @@ void RestoreChangeStart(TimelineEdit& edit) {
   if (edit.changing) edit.scenes = edit.before;
 }
 
-// Undo and redo wait while a change is open: the drag in progress ends first.
-bool Undo(TimelineEdit& edit) {
-  if (edit.changing || edit.undo.empty()) return false;
-  edit.redo.push_back(std::move(edit.scenes));
-  edit.scenes = std::move(edit.undo.back());
-  edit.undo.pop_back();
-  std::string error;
-  Repack(edit, error);  // every state of the history packed when it was made
-  return true;
-}
+namespace {
 
-bool Redo(TimelineEdit& edit) {
-  if (edit.changing || edit.redo.empty()) return false;
-  edit.undo.push_back(std::move(edit.scenes));
-  edit.scenes = std::move(edit.redo.back());
-  edit.redo.pop_back();
+// One step through the history: the scenes now go on `back`, those on top
+// of `from` become the scenes. Every state of the history packed when it
+// was made.
+bool StepHistory(TimelineEdit& edit, std::vector<std::vector<SceneSource>>& from,
+                 std::vector<std::vector<SceneSource>>& back) {
+  if (edit.changing || from.empty()) return false;
+  back.push_back(std::move(edit.scenes));
+  edit.scenes = std::move(from.back());
+  from.pop_back();
   std::string error;
   Repack(edit, error);
   return true;
 }
+
+}  // namespace
+
+// Undo and redo wait while a change is open: the drag in progress ends first.
+bool Undo(TimelineEdit& edit) { return StepHistory(edit, edit.undo, edit.redo); }
+bool Redo(TimelineEdit& edit) { return StepHistory(edit, edit.redo, edit.undo); }
 
 // ---- Edits ----
 

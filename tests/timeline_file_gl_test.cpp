@@ -79,6 +79,17 @@ float GradeSaturation(const RenderState& render) {
 
 double FakeNow(void* data) { return *static_cast<double*>(data); }
 
+// Development mode's playback of `engine`, its clock standing at `now`
+// until the test moves it, paused at `beat`.
+void StartPaused(Playback& playback, Engine& engine, double& now, double beat) {
+  playback.engine = &engine;
+  playback.endsAfterLastBeat = false;
+  playback.fakeClock = FakeNow;
+  playback.fakeClockData = &now;
+  StartPlayback(playback, beat, 1);
+  TogglePause(playback.transport, now);
+}
+
 // Polls on seeing a save, which is not read yet, and once it has been still
 // for the settle time: whether that read it and it now plays.
 bool ReloadSettled(TimelineWatch& watch, Playback& playback, double& now) {
@@ -105,12 +116,7 @@ TEST(TimelineFile, ASaveInDevelopmentModeShowsInTheNextFrameAndTheUniforms) {
 
   double now = 1000;
   Playback playback;
-  playback.engine = &engine;
-  playback.endsAfterLastBeat = false;
-  playback.fakeClock = FakeNow;
-  playback.fakeClockData = &now;
-  StartPlayback(playback, 10.5, 1);
-  TogglePause(playback.transport, now);
+  StartPaused(playback, engine, now, 10.5);
   TimelineWatch watch;
   WatchTimeline(watch, path);
   EXPECT_FALSE(ReloadChangedTimeline(watch, playback)) << "nothing saved yet";
@@ -159,12 +165,7 @@ TEST(TimelineFile, AnInPlaceSaveInTwoPiecesIsReadWholeWithoutAFault) {
   ASSERT_EQ(LoadOffScreen(engine, Width, Height), "");
   double now = 1000;
   Playback playback;
-  playback.engine = &engine;
-  playback.endsAfterLastBeat = false;
-  playback.fakeClock = FakeNow;
-  playback.fakeClockData = &now;
-  StartPlayback(playback, 10.5, 1);
-  TogglePause(playback.transport, now);
+  StartPaused(playback, engine, now, 10.5);
   TimelineWatch watch;
   WatchTimeline(watch, path);
 
@@ -218,12 +219,7 @@ TEST(TimelineFile, AnEditPastTheFirstSceneDrawsAsAFullReplacementWithoutThePreca
 
   double now = 1000;
   Playback playback;
-  playback.engine = &engine;
-  playback.endsAfterLastBeat = false;
-  playback.fakeClock = FakeNow;
-  playback.fakeClockData = &now;
-  StartPlayback(playback, beat, 1);
-  TogglePause(playback.transport, now);
+  StartPaused(playback, engine, now, beat);
   ASSERT_TRUE(PlayFrame(playback));
   const std::vector<uint8_t> before = ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
   ReplaceTimeline(playback, edited, false);

@@ -37,22 +37,6 @@ std::vector<uint8_t> Frame(Engine& engine, float beat) {
   return ReadScreen(engine.render.ScreenFramebuffer, Width, Height);
 }
 
-// The demo with every world's configuration asking for the material after
-// the march, or none of them.
-Production WithMaterialAfterMarch(bool on) {
-  Production production = BuiltInProduction();
-  const std::string line = "#define MATERIAL_AFTER_MARCH\n";
-  for (size_t i = 0; i < production.strings.size(); ++i) {
-    const std::string& file = production.fragmentFiles[i];
-    if (file.size() < 11 || file.compare(file.size() - 11, 11, "Config.glsl") != 0) continue;
-    std::string& text = production.strings[i];
-    if (const size_t at = text.find(line); at != std::string::npos) text.erase(at, line.size());
-    if (on) text += line;
-  }
-  RefreshViews(production);
-  return production;
-}
-
 std::string Load(Engine& engine, const Production& production, const Timeline& timeline) {
   engine.render.production = &production;
   engine.render.timeline = &timeline;
@@ -78,7 +62,8 @@ bool DrawsAVariant(const RenderState& state, float beat) {
 }  // namespace
 
 TEST(MaterialAfterMarch, EveryWorldDrawsTheSameFramesWithItAndWithout) {
-  static const Production with = WithMaterialAfterMarch(true), without = WithMaterialAfterMarch(false);
+  static const Production with = WithMaterialAfterMarch(BuiltInProduction(), true);
+  static const Production without = WithMaterialAfterMarch(BuiltInProduction(), false);
   static Engine on, off;
   ASSERT_EQ(Load(on, with, with.timeline), "");
   ASSERT_EQ(Load(off, without, without.timeline), "");

@@ -422,22 +422,6 @@ Production CountingProduction(const Production& counted) {
   return production;
 }
 
-// The demo with every world's configuration asking for the material after
-// the march, or none of them.
-Production WithMarchForm(bool after) {
-  Production production = BuiltInProduction();
-  const std::string line = "#define MATERIAL_AFTER_MARCH\n";
-  for (size_t i = 0; i < production.strings.size(); ++i) {
-    const std::string& file = production.fragmentFiles[i];
-    if (file.size() < 11 || file.compare(file.size() - 11, 11, "Config.glsl") != 0) continue;
-    std::string& text = production.strings[i];
-    if (const size_t at = text.find(line); at != std::string::npos) text.erase(at, line.size());
-    if (after) text += line;
-  }
-  RefreshViews(production);
-  return production;
-}
-
 // Frames that stop after the G-buffer pass: the passes drawn before it,
 // and the one.
 struct StopAfter {
@@ -537,7 +521,8 @@ double TracerMs(Engine& engine, PassProfiler& profiler, const WorldTracer& world
 }
 
 int TracerStudy(int width, int height, int runs) {
-  static const Production everyStep = WithMarchForm(false), afterMarch = WithMarchForm(true);
+  static const Production everyStep = WithMaterialAfterMarch(BuiltInProduction(), false);
+  static const Production afterMarch = WithMaterialAfterMarch(BuiltInProduction(), true);
   // The evaluations of the first form and of the demo's.
   static const Production counting[] = {CountingProduction(everyStep), CountingProduction(BuiltInProduction())};
   struct Form {

@@ -23,19 +23,26 @@ for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
 export SDL_AUDIODRIVER=dummy
 
+# Sets $window to development mode's window ($dev) once loading is over
+# and the title shows where it plays; otherwise fails with WHAT and the
+# run's ERRFILE, and ends the test.
+await_window() {
+  local what=$1 errfile=$2
+  window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
+  for _ in $(seq 600); do
+    [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
+    sleep 0.2
+  done
+  if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
+    fail "$what: $(cat "$errfile")"
+    kill -9 $dev
+    exit $failures
+  fi
+}
+
 "$bin" --dev --windowed --size 160x90 --frame-rate 0 --start 100 2> dev.err &
 dev=$!
-# The window, once loading is over and the title shows where it plays.
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
-for _ in $(seq 600); do
-  [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
-  sleep 0.2
-done
-if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
-  fail "no development window: $(cat dev.err)"
-  kill -9 $dev
-  exit $failures
-fi
+await_window "no development window" dev.err
 xdotool windowfocus --sync "$window" 2> /dev/null
 
 # "beatmarch · scene S · LOCAL of LENGTH · beat GLOBAL · F fps · WxH[ · paused][ · loop]"
@@ -103,16 +110,7 @@ rc=$?
 cp -r "$shaders" studio
 "$bin" --dev --windowed --size 160x90 --frame-rate 0 --start 100 --shaders studio 2> studio.err &
 dev=$!
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
-for _ in $(seq 600); do
-  [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
-  sleep 0.2
-done
-if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
-  fail "no development window for the overlay: $(cat studio.err)"
-  kill -9 $dev
-  exit $failures
-fi
+await_window "no development window for the overlay" studio.err
 xdotool windowmove "$window" 0 0 windowsize "$window" 640 360
 press space
 sleep 1.5
@@ -174,16 +172,7 @@ wait $dev || fail "development mode with the overlay exited $?: $(cat studio.err
 cp edited.toml original.toml
 "$bin" --dev --windowed --size 160x90 --frame-rate 0 --start 124 --timeline edited.toml 2> edit.err &
 dev=$!
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
-for _ in $(seq 600); do
-  [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
-  sleep 0.2
-done
-if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
-  fail "no development window to edit in: $(cat edit.err)"
-  kill -9 $dev
-  exit $failures
-fi
+await_window "no development window to edit in" edit.err
 xdotool windowmove "$window" 0 0 windowsize "$window" 640 360
 press space
 sleep 1
@@ -274,16 +263,7 @@ save_runaway_blur() {
 cp -r "$shaders" live
 "$bin" --dev --windowed --size 64x36 --frame-rate 0 --start 20 --shaders live 2> live.err &
 dev=$!
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^beatmarch' 2> /dev/null | head -n 1)
-for _ in $(seq 600); do
-  [ -n "$window" ] && [[ $(xdotool getwindowname "$window") == *scene* ]] && break
-  sleep 0.2
-done
-if [ -z "$window" ] || [[ $(xdotool getwindowname "$window") != *scene* ]]; then
-  fail "no development window with --shaders: $(cat live.err)"
-  kill -9 $dev
-  exit $failures
-fi
+await_window "no development window with --shaders" live.err
 fps() { title | sed -n 's/.* · \([0-9.]*\) fps.*/\1/p'; }
 screenshot() { ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 640x480 -i "$DISPLAY" -frames:v 1 "$1"; }
 
